@@ -1,0 +1,67 @@
+# The plug-in: one shared-code library with all of our code (JUCE's plug-in "shared code" target)
+# and the VST3, LV2 and Standalone wrappers around it. The Audio Unit is configured on macOS.
+
+set(VESKA_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND VESKA_FORMATS AU)
+endif()
+
+set(VESKA_LV2_URI "https://veska.audio/plugins/veska2-reverb")
+
+juce_add_plugin(VESKA2Reverb
+    COMPANY_NAME "Veska Audio"
+    COMPANY_WEBSITE "https://veska.audio"
+    PRODUCT_NAME "VESKA2 Reverb"
+    DESCRIPTION "Algorithmic reverb with a built-in echo"
+    BUNDLE_ID "audio.veska.veska2reverb"
+    PLUGIN_MANUFACTURER_CODE Vska
+    PLUGIN_CODE Vrb2
+    FORMATS ${VESKA_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Reverb
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_EXPORT_PREFIX VESKA2_ReverbAU
+    LV2URI "${VESKA_LV2_URI}")
+
+file(GLOB VESKA_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/processor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/presets/*.cpp"
+    "${CMAKE_SOURCE_DIR}/ui/*.cpp"
+    "${CMAKE_SOURCE_DIR}/editor/*.cpp")
+target_sources(VESKA2Reverb PRIVATE ${VESKA_PLUGIN_SOURCES})
+
+include(Art)
+
+target_include_directories(VESKA2Reverb PRIVATE "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(VESKA2Reverb PUBLIC
+    JucePlugin_LV2URI="${VESKA_LV2_URI}"
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+target_link_libraries(VESKA2Reverb
+    PRIVATE
+        veska_dsp
+        veska_art
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        veska_juce_options
+        veska_warnings
+    PUBLIC
+        juce::juce_recommended_config_flags
+set_target_properties(VESKA2Reverb PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# What the tests, the renderer and the benchmarks link: the shared code with the same include
+# paths and definitions it was compiled with, so that JUCE's headers agree on both sides.
+add_library(veska_shared INTERFACE)
+target_link_libraries(veska_shared INTERFACE VESKA2Reverb veska_dsp veska_art)
+target_include_directories(veska_shared INTERFACE
+    "${CMAKE_SOURCE_DIR}"
+    $<TARGET_PROPERTY:VESKA2Reverb,INCLUDE_DIRECTORIES>)
+target_compile_definitions(veska_shared INTERFACE
+    $<TARGET_PROPERTY:VESKA2Reverb,COMPILE_DEFINITIONS>)
+target_compile_options(veska_shared INTERFACE
+    $<TARGET_PROPERTY:VESKA2Reverb,COMPILE_OPTIONS>)

@@ -1,0 +1,152 @@
+#pragma once
+
+// Measurements shared by the tests: what a listener would notice, computed from rendered audio.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace measure
+{
+inline constexpr double pi = 3.14159265358979323846;
+
+inline float peakOf (const float* x, size_t n)
+{
+    float p = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+
+inline float peakOf (const std::vector<float>& x) { return peakOf (x.data(), x.size()); }
+
+inline double rmsOf (const float* x, size_t n)
+{
+    if (n == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += double (x[i]) * x[i];
+    return std::sqrt (sum / double (n));
+}
+
+inline double rmsOf (const std::vector<float>& x, size_t from = 0, size_t to = (size_t) -1)
+{
+    to = std::min (to, x.size());
+    return from < to ? rmsOf (x.data() + from, to - from) : 0.0;
+}
+
+inline double dbOf (double gain) { return gain > 0.0 ? 20.0 * std::log10 (gain) : -400.0; }
+
+inline bool allFinite (const float* x, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (! std::isfinite (x[i]))
+            return false;
+    return true;
+}
+
+inline bool allFinite (const std::vector<float>& x) { return allFinite (x.data(), x.size()); }
+
+// Amplitude of the component at `hz` (a sine of amplitude A gives about A), by the Goertzel
+// recurrence over a Hann window.
+inline double magnitudeAt (const float* x, size_t n, double hz, double sampleRate)
+{
+    if (n < 2)
+        return 0.0;
+    const double w = 2.0 * pi * hz / sampleRate;
+    const double coeff = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0, windowSum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double hann = 0.5 - 0.5 * std::cos (2.0 * pi * double (i) / double (n - 1));
+        windowSum += hann;
+        const double s0 = x[i] * hann + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2.0 * std::sqrt (std::max (power, 0.0)) / windowSum;
+}
+
+// Energy-decay curve in dB (Schroeder backward integral), 0 dB at the first sample.
+inline std::vector<double> energyDecayDb (const std::vector<float>& ir)
+{
+    std::vector<double> edc (ir.size(), 0.0);
+    double acc = 0.0;
+    for (size_t i = ir.size(); i-- > 0;)
+    {
+        acc += double (ir[i]) * ir[i];
+        edc[i] = acc;
+    }
+    const double total = edc.empty() ? 0.0 : edc.front();
+    for (auto& e : edc)
+        e = total > 0.0 ? 10.0 * std::log10 (std::max (e / total, 1e-300)) : -3000.0;
+    return edc;
+}
+
+// Reverberation time in seconds: T30 (the slope of a least-squares line through the energy-decay
+// curve between -5 and -35 dB) extrapolated to 60 dB. Returns 0 when the curve never reaches
+// -35 dB.
+inline double t30Seconds (const std::vector<float>& ir, double sampleRate, double startDb = -5.0, double endDb = -35.0)
+{
+    const auto edc = energyDecayDb (ir);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    size_t count = 0;
+    bool reachedEnd = false;
+    for (size_t i = 0; i < edc.size(); ++i)
+    {
+        if (edc[i] > startDb)
+            continue;
+        if (edc[i] < endDb)
+        {
+            reachedEnd = true;
+            break;
+        }
+        const double t = double (i) / sampleRate;
+        sx += t;
+        sy += edc[i];
+        sxx += t * t;
+        sxy += t * edc[i];
+        ++count;
+    }
+    if (! reachedEnd || count < 2)
+        return 0.0;
+    const double slope = (double (count) * sxy - sx * sy) / (double (count) * sxx - sx * sx);
+    return slope < 0.0 ? -60.0 / slope : 0.0;
+}
+
+// A second-order band-pass (RBJ, constant 0 dB peak gain) run over a signal, for measuring the
+// decay of one band of an impulse response.
+inline std::vector<float> bandPass (const std::vector<float>& x, double centreHz, double q, double sampleRate)
+{
+    const double w0 = 2.0 * pi * centreHz / sampleRate;
+    const double alpha = std::sin (w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0;
+    const double a1 = -2.0 * std::cos (w0) / a0, a2 = (1.0 - alpha) / a0;
+    std::vector<float> y (x.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double out = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x[i];
+        y2 = y1;
+        y1 = out;
+        y[i] = (float) out;
+    }
+    return y;
+}
+
+// Largest sample-to-sample jump: a click shows as a step far above what the signal's own slope
+// allows.
+inline float largestStep (const float* x, size_t n)
+{
+    float step = 0.0f;
+    for (size_t i = 1; i < n; ++i)
+        step = std::max (step, std::abs (x[i] - x[i - 1]));
+    return step;
+}
+} // namespace measure
