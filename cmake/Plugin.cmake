@@ -38,9 +38,10 @@ target_sources(VESKA2Reverb PRIVATE ${VESKA_PLUGIN_SOURCES})
 include(Art)
 
 target_include_directories(VESKA2Reverb PRIVATE "${CMAKE_SOURCE_DIR}")
-target_compile_definitions(VESKA2Reverb PUBLIC
-    JucePlugin_LV2URI="${VESKA_LV2_URI}"
-    JUCE_VST3_CAN_REPLACE_VST2=0)
+target_compile_definitions(VESKA2Reverb PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# The LV2 wrapper's default URI is not ours; say it explicitly.
+target_compile_definitions(VESKA2Reverb_LV2 PRIVATE "JucePlugin_LV2URI=\"${VESKA_LV2_URI}\"")
 target_link_libraries(VESKA2Reverb
     PRIVATE
         veska_dsp
@@ -51,7 +52,7 @@ target_link_libraries(VESKA2Reverb
         veska_juce_options
         veska_warnings
     PUBLIC
-        juce::juce_recommended_config_flags
+        juce::juce_recommended_config_flags)
 set_target_properties(VESKA2Reverb PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # What the tests, the renderer and the benchmarks link: the shared code with the same include

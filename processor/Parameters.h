@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The 28 parameter IDs, in host index order. They are the keys under which host projects and
+// presets store values, so they never change.
+namespace ids
+{
+inline constexpr const char* space = "space";
+inline constexpr const char* decay = "decay";
+inline constexpr const char* size = "size";
+inline constexpr const char* predelay = "predelay";
+inline constexpr const char* tone = "tone";
+inline constexpr const char* gravity = "gravity";
+inline constexpr const char* shimmer = "shimmer";
+inline constexpr const char* mod = "mod";
+inline constexpr const char* duck = "duck";
+inline constexpr const char* freeze = "freeze";
+inline constexpr const char* mix = "mix";
+inline constexpr const char* width = "width";
+inline constexpr const char* output = "output";
+inline constexpr const char* gainMatch = "gain_match";
+inline constexpr const char* compare = "compare";
+inline constexpr const char* tail = "tail";
+inline constexpr const char* order = "order";
+inline constexpr const char* echoLevel = "echo_level";
+inline constexpr const char* echoType = "echo_type";
+inline constexpr const char* echoQuality = "echo_quality";
+inline constexpr const char* echoTime = "echo_time";
+inline constexpr const char* echoSync = "echo_sync";
+inline constexpr const char* echoDiv = "echo_div";
+inline constexpr const char* echoRepeats = "echo_repeats";
+inline constexpr const char* echoSplit = "echo_split";
+inline constexpr const char* echoRatio = "echo_ratio";
+inline constexpr const char* echoRate = "echo_rate";
+inline constexpr const char* echoDepth = "echo_depth";
+} // namespace ids
+
+// Value-to-text functions of the float parameters: what hosts and the editor show.
+namespace paramtext
+{
+juce::String percent (float value, int maximumLength);
+juce::String decibels (float value, int maximumLength);
+juce::String decay (float value, int maximumLength);
+juce::String milliseconds (float value, int maximumLength);
+juce::String tone (float value, int maximumLength);
+juce::String echoTime (float value, int maximumLength);
+juce::String split (float value, int maximumLength);
+juce::String rate (float value, int maximumLength);
+} // namespace paramtext

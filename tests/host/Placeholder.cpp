@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+TEST (Host, Nothing) { SUCCEED(); }
