@@ -1,0 +1,39 @@
+// The fourteen images of the rack skin. Every painter is a pure function: same pixels on every run.
+
+#pragma once
+
+#include "Raster.h"
+
+#include <vector>
+
+namespace artgen
+{
+struct Artwork
+{
+    const char* fileName;
+    int width, height, channels;
+    Raster (*paint)();
+};
+
+// In the order of the resource index.
+const std::vector<Artwork>& artworks();
+
+// Textures and glows (Textures.cpp).
+Raster paintRackPlate();
+Raster paintPowder();
+Raster paintWood();
+Raster paintGlass();
+Raster paintMeterGlow();
+Raster paintLampGlow();
+
+// Modelled parts (Parts.cpp).
+Raster paintRackKnob();
+Raster paintBronzeKnob();
+Raster paintScrew();
+Raster paintLampOff();
+Raster paintButtonUp();
+Raster paintButtonDown();
+Raster paintRecess();
+Raster paintBezel();
+
+} // namespace artgen
