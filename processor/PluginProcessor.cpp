@@ -133,7 +133,37 @@ void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
     // writes the usual root element.
     juce::ValueTree restored (apvts.state.getType());
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    keepCurrentValuesWhereUnreadable (restored);
     apvts.replaceState (restored);
+}
+
+// A project saved before some parameters existed leaves them where they are, and a value that is
+// not a finite number (a damaged file) is no value at all: both keep the parameter's current value
+// instead of resetting it, or of sending NaN into the engines.
+void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const
+{
+    static const juce::Identifier paramType { "PARAM" }, idKey { "id" }, valueKey { "value" };
+
+    for (auto* p : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr)
+            continue;
+
+        const auto current = parameter->convertFrom0to1 (parameter->getValue());
+        bool found = false;
+        for (auto child : restored)
+        {
+            if (! child.hasType (paramType) || child[idKey].toString() != parameter->getParameterID())
+                continue;
+            found = true;
+            if (child.hasProperty (valueKey) && ! std::isfinite ((double) child[valueKey]))
+                child.setProperty (valueKey, current, nullptr);
+        }
+
+        if (! found)
+            restored.appendChild (juce::ValueTree (paramType, { { idKey, parameter->getParameterID() }, { valueKey, current } }), nullptr);
+    }
 }
 
 void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

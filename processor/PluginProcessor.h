@@ -104,6 +104,8 @@ private:
         std::atomic<float>* echoDepth;
     };
 
+    void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const;
+
     // Wet-path shaping between the reverb and the mix: reverse or gated tail, ducking, width.
     void shapeWet (int tailMode, float decaySeconds, float duckPercent, float widthPercent, int n);
     void reverseTail (float decaySeconds, int n);
