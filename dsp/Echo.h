@@ -1,29 +1,68 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace echo
 {
 // Per-block settings, filled by the processor from its parameters.
 struct Params
 {
-    int32_t type = 1;
-    int32_t wear = 0;
-    double timeMs = 375.0;
+    int32_t type = 1; // 0 Digital, 1 Analog, 2 Tape
+    int32_t wear = 0; // 0 Clean, 1 Worn, 2 Broken
+    double timeMs = 375.0; // main repeat time
     double feedback = 0.35;
-    double split = 0.0;
-    double ratio = 0.75;
-    double rateHz = 0.6;
+    double split = 0.0; // 0 only the main repeat, 1 only the second repeat
+    double ratio = 0.75; // second repeat time as a fraction of the main time
+    double rateHz = 0.6; // modulation LFO
     double depth = 0.2;
 };
 
 // Second-repeat ratio for the choice index of the "Echo 2nd Tap" parameter.
 double ratioOf (int index);
 
+// Stereo tape/analog/digital echo: a main repeat that feeds back through the loop's filters and
+// saturation, and a shorter second repeat read from the opposite channel that is heard but never
+// fed back. The output is the echo signal alone.
 class Echo
 {
 public:
+    // Sizes the rings for the rate and resets all audio state except the noise generator.
+    // Allocates: never call it on the audio thread.
     void prepare (double sampleRate);
+
+    // Inputs must hold numSamples samples and may be the same buffers as the outputs; a null
+    // output is not written. Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p);
+
+    // Test hook: puts the grit counter where it would be `samples` samples after preparation.
+    void setSamplesCounted (uint64_t samples) noexcept;
+
+private:
+    double nextUniform() noexcept;
+
+    double sampleRate = 48000.0;
+    int32_t length = 1;
+    int32_t write = 0;
+    std::array<std::vector<float>, 2> ring;
+    std::array<double, 2> lowA {};
+    std::array<double, 2> lowB {};
+    std::array<double, 2> high {}; // a low-pass that is subtracted
+    std::array<double, 2> out {};
+    double delayNow = -1.0; // below 0 until the first call takes its target
+    std::array<double, 2> phase {}; // modulation LFO, warble LFO
+    double wobbleNow = 0.0;
+    double wobbleTarget = 0.0;
+    double dropGainNow = 1.0;
+    double dropLevel = 1.0;
+    int32_t wobbleHold = 0;
+    int32_t dropCount = 0;
+    // Samples since preparation modulo 3: the grit refreshes on every third sample, and a running
+    // count would overflow (a signed 32-bit one after about 12 hours at 48 kHz; an unsigned one
+    // would shift the pattern when it wraps, as no power of two is a multiple of 3).
+    int32_t gritCount = 0;
+    std::array<double, 2> held {};
+    uint32_t seed = 0x2545F491u;
 };
 } // namespace echo

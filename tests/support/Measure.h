@@ -149,4 +149,53 @@ inline float largestStep (const float* x, size_t n)
         step = std::max (step, std::abs (x[i] - x[i - 1]));
     return step;
 }
+// Power-weighted mean frequency of a stretch of signal, from its DFT without a window (for
+// isolated pulses such as the repeats of an impulse, which a window would reshape).
+inline double spectralCentroidHz (const float* x, size_t n, double sampleRate)
+{
+    std::vector<double> cosTable (n), sinTable (n);
+    for (size_t j = 0; j < n; ++j)
+    {
+        cosTable[j] = std::cos (2.0 * pi * double (j) / double (n));
+        sinTable[j] = std::sin (2.0 * pi * double (j) / double (n));
+    }
+    double weighted = 0.0, total = 0.0;
+    for (size_t k = 0; k <= n / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const size_t j = (k * i) % n;
+            re += x[i] * cosTable[j];
+            im -= x[i] * sinTable[j];
+        }
+        const double power = re * re + im * im;
+        weighted += power * double (k) * sampleRate / double (n);
+        total += power;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+// Index of the first sample whose magnitude exceeds `threshold` (0 finds the first non-zero
+// sample); the length when there is none.
+inline size_t onsetOf (const std::vector<float>& x, float threshold = 0.0f)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs (x[i]) > threshold)
+            return i;
+    return x.size();
+}
+// Gain at `hz` of a system whose complete impulse response is `x` (no window: the response must
+// have died away inside the stretch).
+inline double responseAt (const float* x, size_t n, double hz, double sampleRate)
+{
+    const double w = 2.0 * pi * hz / sampleRate;
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        re += x[i] * std::cos (w * double (i));
+        im -= x[i] * std::sin (w * double (i));
+    }
+    return std::sqrt (re * re + im * im);
+}
 } // namespace measure
