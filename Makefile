@@ -1,0 +1,43 @@
+# Two entry points for a fresh Debian 12 machine:
+#   make demo   set up, build, install the plug-ins for this user, render the demo files
+#   make test   set up, build, run the whole test suite
+# Both install what they need themselves (scripts/setup.sh).
+
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+# Builds in any clone of the project share one compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: all setup build demo test test-asan bench clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@scripts/install-plugins.sh $(BUILD)
+	@scripts/render-demo.sh $(BUILD) demo
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/veska_dsp_bench
+	$(BUILD)/bench/veska_bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
