@@ -1,5 +1,8 @@
 #include "dsp/ReverbEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace verb
 {
 const std::array<float, 12>& erMs()
@@ -8,11 +11,670 @@ const std::array<float, 12>& erMs()
     return table;
 }
 
-void Engine::prepare (double) {}
-void Engine::applyParams (const Params&, bool) {}
-void Engine::process (const float*, const float*, float* outL, float* outR, int numSamples)
+const std::array<Voice, 5>& voices()
 {
-    for (int i = 0; i < numSamples; ++i)
-        outL[i] = outR[i] = 0.0f;
+    static constexpr std::array<Voice, 5> table { {
+        { 0.45f, 0.6f, 0.6f, 7500.0f, 0.9f, 0.7f, 1.0f, 10.0f, 0.42f, 1.25f }, // Room
+        { 0.75f, 0.65f, 0.8f, 6500.0f, 0.6f, 1.0f, 1.5f, 12.0f, 0.38f, 1.7f }, // Chamber
+        { 1.15f, 0.7f, 1.0f, 5800.0f, 0.35f, 1.5f, 2.0f, 16.0f, 0.34f, 2.4f }, // Hall
+        { 0.85f, 0.75f, 0.7f, 9500.0f, 0.0f, 1.0f, 1.0f, 12.0f, 0.36f, 2.3f }, // Plate
+        { 3.0f, 0.75f, 1.8f, 4200.0f, 0.0f, 1.0f, 6.0f, 45.0f, 0.28f, 3.6f },  // Void
+    } };
+    return table;
+}
+
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+constexpr float twoPi = 2.0f * pi;
+
+// Ring sizes: the longest delay each ring must hold, plus room for the interpolating reads.
+constexpr double maxNetworkSeconds = 0.75;
+constexpr int32_t networkRingPad = 68;
+constexpr double predelayRingSeconds = 0.55;
+constexpr float diffuserRingMs = 40.0f;
+constexpr double earlyRingSeconds = 0.2;
+constexpr double gravityRingSeconds = 3.2;
+constexpr int32_t ringPad = 4;
+constexpr double shimmerWindowSeconds = 0.06;
+constexpr int32_t shimmerRingPad = 12;
+
+constexpr float shimmerHighPassHz = 200.0f;
+constexpr float shimmerLowPassHz = 6000.0f;
+constexpr float dcBlockHz = 60.0f;
+
+// One-pole glide coefficients per sample: size 12500 samples (a slow stretch, so the pitch bend
+// stays gentle), pre-delay 2000, freeze 667 (fast enough to feel like a switch, slow enough not
+// to click) and gravity 500.
+constexpr float sizeGlide = 0.00008f;
+constexpr float predelayGlide = 0.0005f;
+constexpr float freezeGlide = 0.0015f;
+constexpr float gravityGlide = 0.002f;
+
+constexpr float gravityGate = 0.001f;
+constexpr float shimmerGate = 0.001f;
+constexpr float shimmerFeedbackGain = 0.32f;
+constexpr float shimmerOutputGain = 0.35f;
+constexpr float shimmerDrive = 1.5f;
+
+// 1 / sqrt (8): keeps the eight-point Hadamard mix energy-preserving.
+constexpr float hadamardNorm = 0.3535534f;
+
+// Rows of the 8 x 8 Hadamard matrix; row j (and, the matrix being symmetric, column j) gives the
+// sign of o0..o7 in what line j receives.
+constexpr float hadamard[8][8] {
+    { 1, 1, 1, 1, 1, 1, 1, 1 },
+    { 1, -1, 1, -1, 1, -1, 1, -1 },
+    { 1, 1, -1, -1, 1, 1, -1, -1 },
+    { 1, -1, -1, 1, 1, -1, -1, 1 },
+    { 1, 1, 1, 1, -1, -1, -1, -1 },
+    { 1, -1, 1, -1, -1, 1, -1, 1 },
+    { 1, 1, -1, -1, -1, -1, 1, 1 },
+    { 1, -1, -1, 1, -1, 1, 1, -1 },
+};
+
+// Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
+constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
+
+// Four lanes of single precision (SSE on x86, NEON on ARM); element-wise it is plain float math.
+using Quad = float __attribute__ ((vector_size (16)));
+
+inline Quad splat (float x) { return Quad { x, x, x, x }; }
+
+int32_t pow2AtLeast (int32_t n)
+{
+    int32_t length = 1;
+    while (length < n)
+        length <<= 1;
+    return length;
+}
+
+void resetRing (std::vector<float>& buffer, int32_t& mask, int32_t& write, int32_t minLength)
+{
+    const auto length = pow2AtLeast (minLength);
+    buffer.assign (size_t (length), 0.0f);
+    mask = length - 1;
+    write = 0;
+}
+
+void resetLine (Engine::DelayLine& line, int32_t minLength) { resetRing (line.buffer, line.mask, line.write, minLength); }
+
+float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
+
+// Linear interpolation between the samples `whole` and `whole` + 1 back from the newest.
+inline float readAt (const float* buffer, int32_t mask, int32_t write, int32_t whole, float frac)
+{
+    const float a = buffer[(write - 1 - whole) & mask];
+    const float b = buffer[(write - 2 - whole) & mask];
+    return a + frac * (b - a);
+}
+
+inline float readFractional (const float* buffer, int32_t mask, int32_t write, float delay)
+{
+    const auto whole = int32_t (delay);
+    return readAt (buffer, mask, write, whole, delay - float (whole));
+}
+
+// One allpass stage over a run of samples, in place. The run is cut into stretches that neither
+// wrap round the ring nor reach the samples they write (at most `delay` long), so each stretch is
+// a plain loop over disjoint memory that the compiler vectorises.
+void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
+{
+    float* const ring = stage.buffer.data();
+    const int32_t length = stage.mask + 1, delay = stage.delay;
+    const float coef = stage.coef;
+    int32_t write = stage.write;
+    for (int done = 0; done < n;)
+    {
+        const int32_t read = (write - delay) & stage.mask;
+        const int32_t apart = read < write ? length : read - write;
+        const int run = std::min ({ n - done, int (delay), int (length - write), int (length - read), int (apart) });
+        const float* __restrict delayed = ring + read;
+        float* __restrict written = ring + write;
+        float* __restrict io = x + done;
+        for (int i = 0; i < run; ++i)
+        {
+            const float z = delayed[i];
+            const float w = io[i] - coef * z;
+            written[i] = w;
+            io[i] = coef * w + z;
+        }
+        write = (write + run) & stage.mask;
+        done += run;
+    }
+    stage.write = write;
+}
+
+// sum[i] += gain * ring[(start + i) & mask] for i < n, split at the wrap so both runs are plain
+// contiguous loops the compiler vectorises. Each sum keeps its own order of taps.
+inline void accumulateTap (float* __restrict sum, const float* __restrict ring, int32_t mask, int32_t start, float gain, int n)
+{
+    const int firstRun = std::min (n, int (mask + 1 - start));
+    const float* src = ring + start;
+    for (int i = 0; i < firstRun; ++i)
+        sum[i] += gain * src[i];
+    for (int i = firstRun; i < n; ++i)
+        sum[i] += gain * ring[i - firstRun];
+}
+
+inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, const float* __restrict ring, int32_t mask,
+                               int32_t start, float gainL, float gainR, int n)
+{
+    const int firstRun = std::min (n, int (mask + 1 - start));
+    const float* src = ring + start;
+    for (int i = 0; i < firstRun; ++i)
+    {
+        sumL[i] += gainL * src[i];
+        sumR[i] += gainR * src[i];
+    }
+    for (int i = firstRun; i < n; ++i)
+    {
+        sumL[i] += gainL * ring[i - firstRun];
+        sumR[i] += gainR * ring[i - firstRun];
+    }
+}
+} // namespace
+
+void Engine::prepare (double newRate)
+{
+    static constexpr std::array<float, numGravityTaps> jitterA {
+        0.0f, 0.2465339f, 0.4495225f, 0.5731122f, 0.5954727f, 0.5126542f, 0.3392863f, 0.1059906f,
+        -0.1460262f, -0.3722505f, -0.5327266f, -0.5991038f, -0.5596622f, -0.421371f, -0.2086474f, 0.04092157f,
+        0.283271f, 0.4755847f, 0.5838911f, 0.5890673f, 0.4901933f, 0.3047496f, 0.06546575f, -0.1853817f,
+        -0.4034841f, -0.550317f, -0.5999446f, -0.5436081f, -0.391251f, -0.1697852f, 0.08165257f, 0.3186851f
+    };
+    static constexpr std::array<float, numGravityTaps> jitterB {
+        0.578135f, -0.5026627f, 0.3802418f, -0.2223066f, 0.0435991f, 0.139172f, -0.3089446f, 0.44985f,
+        -0.5487629f, 0.5964077f, -0.5883524f, 0.5253523f, -0.413268f, 0.2626102f, -0.08739337f, -0.09595135f,
+        0.2703361f, -0.419529f, 0.5294806f, -0.5899891f, 0.5954039f, -0.545189f, 0.444073f, -0.3014892f,
+        0.1307521f, 0.05226758f, -0.230335f, 0.3868937f, -0.507363f, 0.58038f, -0.599236f, 0.5620909f
+    };
+
+    sampleRate = newRate;
+    maxDelay = int32_t (maxNetworkSeconds * newRate);
+    const auto perMs = float (newRate / 1000.0);
+    const auto fs = float (newRate);
+
+    for (auto& line : lines)
+        resetLine (line, maxDelay + networkRingPad);
+    resetLine (predelayL, int32_t (predelayRingSeconds * newRate) + ringPad);
+    resetLine (predelayR, int32_t (predelayRingSeconds * newRate) + ringPad);
+    for (auto* chain : { &diffuseL, &diffuseR })
+        for (auto& stage : *chain)
+            resetRing (stage.buffer, stage.mask, stage.write, int32_t (perMs * diffuserRingMs) + ringPad);
+    resetLine (erLine, int32_t (earlyRingSeconds * newRate) + ringPad);
+    resetLine (gravityLine, int32_t (gravityRingSeconds * newRate) + ringPad);
+
+    shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
+    resetLine (shimmerLine, shimmerWindow + shimmerRingPad);
+    shimmerStep = 1.0f / float (shimmerWindow);
+
+    shimmerHp.coef = onePoleCoef (shimmerHighPassHz, fs);
+    shimmerLp.coef = onePoleCoef (shimmerLowPassHz, fs);
+    outHpL.coef = onePoleCoef (dcBlockHz, fs);
+    outHpR.coef = outHpL.coef;
+
+    gravityJitterA = jitterA;
+    gravityJitterB = jitterB;
+
+    shimmerPhase = 0.0f;
+    for (auto& filter : damping)
+        filter.state = 0.0f;
+    for (auto* filter : { &shimmerHp, &shimmerLp, &outHpL, &outHpR })
+        filter->state = 0.0f;
+    // Evenly spread start phases keep the eight lines from swinging together.
+    for (int j = 0; j < numLines; ++j)
+        lfoPhase[size_t (j)] = float (j) / float (numLines);
+}
+
+void Engine::applyParams (const Params& p, bool snap)
+{
+    static constexpr int voidSpace = 4;
+    // Lengths with no common period, so the lines' echoes do not pile up on one another.
+    static constexpr std::array<float, numLines> lineMs { 29.7f, 37.1f, 41.1f, 43.7f, 53.9f, 59.3f, 67.1f, 73.9f };
+    static constexpr std::array<float, numLines> lfoHz { 0.13f, 0.21f, 0.27f, 0.33f, 0.41f, 0.47f, 0.59f, 0.67f };
+    static constexpr std::array<float, numStages> diffuserMsL { 4.77f, 3.59f, 12.73f, 9.31f };
+    static constexpr std::array<float, numStages> diffuserMsR { 4.31f, 3.83f, 11.97f, 9.89f };
+    static constexpr std::array<float, 2> erPan { 0.2f, 0.8f }; // even taps lean left, odd right
+
+    static constexpr float sizeFactorMin = 0.35f, sizeFactorRange = 1.3f;
+    static constexpr float minDecay = 0.1f;
+    static constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
+    static constexpr float rt60Decades = -3.0f; // 60 dB
+    static constexpr float toneOctaves = 1.6f, minDampHz = 800.0f, maxDampHz = 19000.0f;
+    static constexpr float erSpreadPerSize = 0.8f, erSpreadBase = 0.6f, erFalloff = 0.84f, erLoudness = 0.9f;
+    static constexpr float maxPredelayMs = 500.0f;
+    static constexpr float modReferenceRate = 48000.0f;
+    static constexpr float voidLfoScale = 0.5f;
+    static constexpr float gravitySpanPerDecay = 0.6f, minGravitySpan = 0.2f, maxGravitySpan = 3.0f;
+    static constexpr float gravityLoudness = 1.6f;
+
+    const auto perMs = float (sampleRate / 1000.0);
+    const auto fs = float (sampleRate);
+
+    params = p;
+
+    for (size_t j = 0; j < numLines; ++j)
+        baseLength[j] = lineMs[j] * perMs;
+
+    const int space = std::clamp (p.space, int32_t (0), int32_t (voices().size() - 1));
+    const Voice& v = voices()[size_t (space)];
+
+    const float s = p.size < 0.0f ? sizeFactorMin : sizeFactorMin + sizeFactorRange * std::min (p.size, 1.0f);
+    const float f = s * v.sizeScale;
+    sizeTarget = f;
+    if (snap)
+        sizeNow = f;
+
+    // Gravity pulls the decay toward a short room-like time, never lengthens it. In range the
+    // result is at least minDecay; the floor only keeps a wild record from making the loop grow.
+    const float d = std::max (p.decay, minDecay);
+    const float T = std::max (d + p.gravity * (std::min (gravityDecayBase + gravityDecayPerSize * p.size, d) - d), minDecay);
+
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        feedback[j] = std::pow (10.0f, rt60Decades * baseLength[j] * f / (T * fs));
+        feedbackGap[j] = 1.0f - feedback[j];
+    }
+
+    for (size_t stage = 0; stage < numStages; ++stage)
+    {
+        for (auto [chain, ms] : { std::pair { &diffuseL, diffuserMsL[stage] }, std::pair { &diffuseR, diffuserMsR[stage] } })
+        {
+            auto& allpass = (*chain)[stage];
+            auto delay = std::min (int32_t (ms * v.diffuserScale * perMs), allpass.mask - 2);
+            allpass.delay = delay < 2 ? 1 : delay;
+            allpass.coef = v.diffusion;
+        }
+    }
+
+    const float fc = std::clamp (v.dampHz * std::exp2 (toneOctaves * p.tone), minDampHz, maxDampHz);
+    const float dampCoef = onePoleCoef (fc, fs);
+    for (auto& filter : damping)
+        filter.coef = dampCoef;
+
+    erLevel = v.erLevel;
+
+    const float spread = (erSpreadPerSize * p.size + erSpreadBase) * v.erSpread;
+    const float maxErTap = float (erLine.mask - 2);
+    float energy = 0.0f;
+    for (size_t k = 0; k < numEarly; ++k)
+    {
+        // Clamped before the conversion, which gives the same tap and keeps a wild size defined.
+        erTap[k] = int32_t (std::clamp (erMs()[k] * spread * perMs, 0.0f, std::max (maxErTap, 0.0f)));
+        const float a = std::pow (erFalloff, float (k));
+        const float pan = erPan[k % 2];
+        erGainL[k] = std::sqrt (1.0f - pan) * a;
+        erGainR[k] = std::sqrt (pan) * a;
+        energy += a * a;
+    }
+    const float erNorm = erLoudness / std::sqrt (energy);
+    for (size_t k = 0; k < numEarly; ++k)
+    {
+        erGainL[k] *= erNorm;
+        erGainR[k] *= erNorm;
+    }
+
+    predelayTarget = (p.predelayMs < 0.0f ? 0.0f : std::min (p.predelayMs, maxPredelayMs)) * perMs;
+    if (snap)
+        predelayNow = predelayTarget;
+
+    // The table's depths are samples at 48 kHz; scaling keeps their duration at other rates.
+    modDepth = (p.mod * v.modRange + v.modBase) * (fs / modReferenceRate);
+
+    const float lfoScale = space == voidSpace ? voidLfoScale : 1.0f;
+    for (size_t j = 0; j < numLines; ++j)
+        lfoStep[j] = lfoHz[j] * lfoScale / fs;
+
+    const float span = std::clamp (gravitySpanPerDecay * d, minGravitySpan, maxGravitySpan);
+    const float maxGravityTap = float (gravityLine.mask - 2);
+    float weight = 0.0f;
+    int32_t longestGravityTap = 0;
+    for (size_t k = 0; k < numGravityTaps; ++k)
+    {
+        const float a = float (k + 1) / float (numGravityTaps);
+        gravityGain[k] = a * a;
+        const float tA = std::clamp (a + gravityJitterA[k] / float (numGravityTaps), 0.0f, 1.0f);
+        const float tB = std::clamp (a + gravityJitterB[k] / float (numGravityTaps), 0.0f, 1.0f);
+        gravityTapA[k] = int32_t (std::clamp (tA * span * fs, 0.0f, std::max (maxGravityTap, 0.0f)));
+        gravityTapB[k] = int32_t (std::clamp (tB * span * fs, 0.0f, std::max (maxGravityTap, 0.0f)));
+        longestGravityTap = std::max ({ longestGravityTap, gravityTapA[k], gravityTapB[k] });
+        weight += a * a * a * a;
+    }
+    gravityNorm = gravityLoudness / std::sqrt (weight);
+
+    inputGain = v.inputGain;
+    shimmerFeedback = shimmerFeedbackGain;
+    outputGain = v.outputGain;
+
+    // The input stages write a whole pass into the early-reflection and gravity rings before the
+    // taps read it, so a pass must not reach round to the oldest sample a tap still needs.
+    const int32_t longestErTap = *std::max_element (erTap.begin(), erTap.end());
+    chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
+}
+
+void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget)
+{
+    float* const xL = netInL.data();
+    float* const xR = netInR.data();
+
+    {
+        float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
+        const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
+        float* const bufL = predelayL.buffer.data();
+        float* const bufR = predelayR.buffer.data();
+        const int32_t mask = predelayL.mask;
+        int32_t write = predelayL.write;
+        for (int i = 0; i < n; ++i)
+        {
+            pre += (preTarget - pre) * predelayGlide;
+            frozen += (freezeTarget - frozen) * freezeGlide;
+            stretch += (stretchTarget - stretch) * sizeGlide;
+            grav += (gravTarget - grav) * gravityGlide;
+            freezeRun[size_t (i)] = frozen;
+            sizeRun[size_t (i)] = stretch;
+            gravityRun[size_t (i)] = grav;
+
+            // Freezing fades the input out so nothing new enters the held tail.
+            const float g = 1.0f - frozen;
+            bufL[write] = inL[i] * g;
+            bufR[write] = inR[i] * g;
+            write = (write + 1) & mask;
+            xL[i] = readFractional (bufL, mask, write, pre);
+            xR[i] = readFractional (bufR, mask, write, pre);
+        }
+        predelayL.write = predelayR.write = write;
+        predelayNow = pre;
+        freezeNow = frozen;
+        sizeNow = stretch;
+        gravityNow = grav;
+    }
+
+    {
+        float* const buf = erLine.buffer.data();
+        const int32_t mask = erLine.mask;
+        int32_t write = erLine.write;
+        for (int i = 0; i < n; ++i)
+        {
+            buf[write] = (xL[i] + xR[i]) * 0.5f;
+            write = (write + 1) & mask;
+        }
+        erLine.write = write;
+    }
+
+    for (auto [chain, x] : { std::pair { &diffuseL, xL }, std::pair { &diffuseR, xR } })
+        for (auto& stage : *chain)
+            diffuse (stage, x, n);
+
+    {
+        float* const buf = gravityLine.buffer.data();
+        const int32_t mask = gravityLine.mask;
+        int32_t write = gravityLine.write;
+        for (int i = 0; i < n; ++i)
+        {
+            buf[write] = (xL[i] + xR[i]) * 0.5f;
+            write = (write + 1) & mask;
+        }
+        gravityLine.write = write;
+    }
+}
+
+void Engine::sumEarlyTaps (int n, int32_t firstWrite)
+{
+    std::fill_n (earlyL.begin(), n, 0.0f);
+    std::fill_n (earlyR.begin(), n, 0.0f);
+    for (size_t k = 0; k < numEarly; ++k)
+        accumulateTapPair (earlyL.data(), earlyR.data(), erLine.buffer.data(), erLine.mask, (firstWrite - erTap[k]) & erLine.mask,
+                           erGainL[k], erGainR[k], n);
+}
+
+void Engine::sumGravityTaps (int n, int32_t firstWrite)
+{
+    std::fill_n (gravityL.begin(), n, 0.0f);
+    std::fill_n (gravityR.begin(), n, 0.0f);
+    const float* ring = gravityLine.buffer.data();
+    const int32_t mask = gravityLine.mask;
+    for (size_t k = 0; k < numGravityTaps; ++k)
+    {
+        accumulateTap (gravityL.data(), ring, mask, (firstWrite - gravityTapA[k]) & mask, gravityGain[k], n);
+        accumulateTap (gravityR.data(), ring, mask, (firstWrite - gravityTapB[k]) & mask, gravityGain[k], n);
+    }
+}
+
+void Engine::planLineReads (int n)
+{
+    const float depth = modDepth;
+    const auto longest = float (maxDelay);
+    float wobble[chunkCapacity];
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        float phase = lfoPhase[j];
+        const float step = lfoStep[j];
+        for (size_t i = 0; i < size_t (n); ++i)
+        {
+            phase += step;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            wobble[i] = std::sin (twoPi * phase);
+        }
+        lfoPhase[j] = phase;
+
+        auto& read = lineRead[j];
+        const float base = baseLength[j];
+        for (size_t i = 0; i < size_t (n); ++i)
+        {
+            const float delay = std::min (base * sizeRun[i] + wobble[i] * depth + 2.0f, longest);
+            read.whole[i] = int32_t (delay);
+            read.frac[i] = delay - float (read.whole[i]);
+        }
+    }
+}
+
+void Engine::planShimmerHeads (int n)
+{
+    const float window = float (shimmerWindow);
+    float ramp = shimmerPhase;
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        ramp += shimmerStep;
+        if (ramp >= 1.0f)
+            ramp -= 1.0f;
+        const float u = ramp;
+        float v = u + 0.5f;
+        if (v >= 1.0f)
+            v -= 1.0f;
+
+        // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
+        // speed: an octave up. The heads are half a window apart and their squared-sine windows
+        // sum to 1, so each head jumps back to the far end exactly where its window is zero.
+        const float sinA = std::sin (pi * u);
+        const float sinB = std::sin (pi * v);
+        windowA[i] = sinA * sinA;
+        windowB[i] = sinB * sinB;
+        const float delayA = (1.0f - u) * window + 1.0f;
+        const float delayB = (1.0f - v) * window + 1.0f;
+        headA.whole[i] = int32_t (delayA);
+        headA.frac[i] = delayA - float (headA.whole[i]);
+        headB.whole[i] = int32_t (delayB);
+        headB.frac[i] = delayB - float (headB.whole[i]);
+    }
+    shimmerPhase = ramp;
+}
+
+template <bool withShimmer>
+void Engine::runNetwork (float* outL, float* outR, int n)
+{
+    // Lines 0..3 and 4..7 as two quads: the per-line arithmetic is the same as line by line, four
+    // lines at a time.
+    float* ring[numLines];
+    Quad loop[2], gap[2], damped[2], shimmerSigns[2];
+    Quad signs[numLines][2];
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        ring[j] = lines[j].buffer.data();
+        loop[j / 4][j % 4] = feedback[j];
+        gap[j / 4][j % 4] = feedbackGap[j];
+        damped[j / 4][j % 4] = damping[j].state;
+        shimmerSigns[j / 4][j % 4] = shimmerSign[j];
+        for (size_t k = 0; k < numLines; ++k)
+            signs[k][j / 4][j % 4] = hadamard[k][j];
+    }
+    const int32_t mask = lines[0].mask;
+    int32_t write = lines[0].write;
+    const float dampCoef = damping[0].coef;
+    const float feed = inputGain;
+    const float level = erLevel;
+    const float shimmerAmount = params.shimmer;
+    const float shimmerMix = shimmerOutputGain * shimmerAmount;
+    const float shimmerLoop = shimmerFeedback;
+    const float makeUp = outputGain;
+
+    float* const shimmerRing = shimmerLine.buffer.data();
+    const int32_t shimmerMask = shimmerLine.mask;
+    int32_t shimmerWrite = shimmerLine.write;
+    float hp = shimmerHp.state, lp = shimmerLp.state;
+    const float hpCoef = shimmerHp.coef, lpCoef = shimmerLp.coef;
+
+    float dcL = outHpL.state, dcR = outHpR.state;
+    const float dcCoef = outHpL.coef;
+
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        const float frozen = freezeRun[i];
+
+        Quad o[2];
+        for (size_t h = 0; h < 2; ++h)
+        {
+            Quad a, b, frac;
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const size_t j = 4 * h + lane;
+                const int32_t newer = (write - 1 - lineRead[j].whole[i]) & mask;
+                a[lane] = ring[j][newer];
+                b[lane] = ring[j][(newer - 1) & mask];
+                frac[lane] = lineRead[j].frac[i];
+            }
+            const Quad y = a + frac * (b - a);
+            damped[h] += (y - damped[h]) * dampCoef;
+            // Frozen, the damping is bypassed so the held tail keeps its brightness.
+            o[h] = damped[h] + frozen * (y - damped[h]);
+        }
+
+        Quad mixed[2] { splat (o[0][0]), splat (o[0][0]) };
+        for (size_t k = 1; k < numLines; ++k)
+            for (size_t h = 0; h < 2; ++h)
+                mixed[h] += signs[k][h] * o[k / 4][k % 4];
+
+        // The tail outputs are the two mixes that feed lines 1 and 2.
+        const float tailL = mixed[0][1] * hadamardNorm;
+        const float tailR = mixed[0][2] * hadamardNorm;
+
+        float sh = 0.0f;
+        if constexpr (withShimmer)
+        {
+            shimmerRing[shimmerWrite] = (tailL + tailR) * 0.5f;
+            shimmerWrite = (shimmerWrite + 1) & shimmerMask;
+            const float a = readAt (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
+            const float b = readAt (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
+            const float y = windowA[i] * a + windowB[i] * b;
+            hp += (y - hp) * hpCoef;
+            const float y1 = y - hp; // high-passed at 200 Hz: no octave-up rumble
+            lp += (y1 - lp) * lpCoef;
+            sh = std::tanh (shimmerDrive * lp) / shimmerDrive;
+        }
+
+        // Frozen, the shimmer stops feeding the loop so the held tail does not keep climbing.
+        const float shimmerIn = (1.0f - frozen) * shimmerAmount * shimmerLoop * sh;
+        const float feedL = feed * netInL[i];
+        const float feedR = feed * netInR[i];
+        const Quad feedSides { feedL, feedR, feedL, feedR }; // even lines take the left
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const Quad gain = loop[h] + frozen * gap[h];
+            const Quad next = gain * hadamardNorm * mixed[h] + feedSides + shimmerSigns[h] * shimmerIn;
+            for (size_t lane = 0; lane < 4; ++lane)
+                ring[4 * h + lane][write] = next[lane];
+        }
+        write = (write + 1) & mask;
+
+        const float yL = tailL + level * earlyL[i] + shimmerMix * sh;
+        const float yR = tailR + level * earlyR[i] + shimmerMix * sh;
+        dcL += (yL - dcL) * dcCoef;
+        dcR += (yR - dcR) * dcCoef;
+        outL[i] = (yL - dcL) * makeUp;
+        outR[i] = (yR - dcR) * makeUp;
+    }
+
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        lines[j].write = write;
+        damping[j].state = damped[j / 4][j % 4];
+    }
+    outHpL.state = dcL;
+    outHpR.state = dcR;
+    if constexpr (withShimmer)
+    {
+        shimmerLine.write = shimmerWrite;
+        shimmerHp.state = hp;
+        shimmerLp.state = lp;
+    }
+}
+
+void Engine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+    if (lines[0].buffer.empty())
+    {
+        std::fill_n (outL, numSamples, 0.0f);
+        std::fill_n (outR, numSamples, 0.0f);
+        return;
+    }
+
+    const float freezeTarget = params.freeze ? 1.0f : 0.0f;
+    const bool earlyOn = erLevel > 0.0f;
+    const bool shimmerOn = params.shimmer > shimmerGate;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = std::min (chunkLimit, numSamples - start);
+        const int32_t erFirst = erLine.write;
+        const int32_t gravityFirst = gravityLine.write;
+
+        runInputStages (inL + start, inR + start, n, freezeTarget);
+
+        if (earlyOn)
+            sumEarlyTaps (n, erFirst);
+        else
+        {
+            std::fill_n (earlyL.begin(), n, 0.0f);
+            std::fill_n (earlyR.begin(), n, 0.0f);
+        }
+
+        // The taps are summed only for the samples where the gravity amount is audible; the
+        // amount glides per sample, so the gate is per sample too.
+        if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g > gravityGate; }))
+            sumGravityTaps (n, gravityFirst);
+        for (size_t i = 0; i < size_t (n); ++i)
+        {
+            const float g = gravityRun[i];
+            const bool audible = g > gravityGate;
+            const float gA = audible ? gravityNorm * gravityL[i] : 0.0f;
+            const float gB = audible ? gravityNorm * gravityR[i] : 0.0f;
+            netInL[i] = netInL[i] + g * (gA - netInL[i]);
+            netInR[i] = netInR[i] + g * (gB - netInR[i]);
+        }
+
+        planLineReads (n);
+        if (shimmerOn)
+        {
+            planShimmerHeads (n);
+            runNetwork<true> (outL + start, outR + start, n);
+        }
+        else
+            runNetwork<false> (outL + start, outR + start, n);
+
+        start += n;
+    }
 }
 } // namespace verb

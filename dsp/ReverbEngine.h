@@ -2,31 +2,157 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace verb
 {
 // Per-block settings, filled by the processor from its parameters.
 struct Params
 {
-    int32_t space = 2;
-    float decay = 2.4f;
-    float size = 0.6f;
+    int32_t space = 2;       // 0 Room, 1 Chamber, 2 Hall, 3 Plate, 4 Void
+    float decay = 2.4f;      // RT60 in seconds
+    float size = 0.6f;       // 0..1
     float predelayMs = 20.0f;
-    float tone = 0.0f;
-    float gravity = 0.0f;
-    float shimmer = 0.0f;
-    float mod = 0.25f;
+    float tone = 0.0f;       // -1 dark .. 1 bright
+    float gravity = 0.0f;    // 0..1
+    float shimmer = 0.0f;    // 0..1
+    float mod = 0.25f;       // 0..1
     bool freeze = false;
 };
 
 // Early-reflection times in milliseconds (also drawn by the editor's tail display).
 const std::array<float, 12>& erMs();
 
+// The character of one space.
+struct Voice
+{
+    float sizeScale;     // scales the network delay lengths
+    float diffusion;     // coefficient of the diffuser allpasses
+    float diffuserScale; // scales the diffuser delay times
+    float dampHz;        // damping cutoff at neutral tone
+    float erLevel;       // early reflections in the output; 0 switches them off
+    float erSpread;      // scales the early-reflection times
+    float modBase;       // line modulation depth in samples at 48 kHz with mod at 0
+    float modRange;      // depth added at mod 1
+    float inputGain;     // diffused input into each network line
+    float outputGain;    // make-up gain
+};
+
+// The voicing table, indexed by space: 0 Room, 1 Chamber, 2 Hall, 3 Plate, 4 Void.
+const std::array<Voice, 5>& voices();
+
+// Stereo algorithmic reverb: pre-delay, early reflections, input diffusers, the gravity swell, an
+// eight-line modulated feedback network and an octave-up shimmer loop. The output is 100 % wet.
 class Engine
 {
 public:
+    // Sizes every ring for the rate and clears all audio state (not the freeze and gravity
+    // glides). Allocates: never call it on the audio thread. Apply a record with snap true next.
     void prepare (double sampleRate);
+
+    // Maps one record onto coefficients, delays and targets. snap makes the size and pre-delay
+    // jump to their targets instead of gliding. Allocation-free.
     void applyParams (const Params& p, bool snap);
+
+    // Inputs and outputs hold numSamples samples; an output may be the input of the same side.
+    // Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples);
+
+    // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
+    float shimmerPhaseNow() const noexcept { return shimmerPhase; }
+
+    struct DelayLine
+    {
+        std::vector<float> buffer;
+        int32_t mask = 0;
+        int32_t write = 0;
+    };
+
+    struct Allpass
+    {
+        std::vector<float> buffer;
+        int32_t mask = 0;
+        int32_t write = 0;
+        int32_t delay = 1;
+        float coef = 0.0f;
+    };
+
+    struct OnePole
+    {
+        float coef = 0.0f;
+        float state = 0.0f;
+    };
+
+private:
+    static constexpr int numLines = 8;
+    static constexpr int numEarly = 12;
+    static constexpr int numGravityTaps = 32;
+    static constexpr int numStages = 4;
+    // Samples handled per pass of the input stages; the tap sums run across these samples.
+    static constexpr int chunkCapacity = 256;
+
+    void runInputStages (const float* inL, const float* inR, int n, float freezeTarget);
+    void sumEarlyTaps (int n, int32_t firstWrite);
+    void sumGravityTaps (int n, int32_t firstWrite);
+    void planLineReads (int n);
+    void planShimmerHeads (int n);
+    template <bool withShimmer>
+    void runNetwork (float* outL, float* outR, int n);
+
+    double sampleRate = 48000.0;
+    Params params;
+    int32_t maxDelay = 36000;
+    std::array<DelayLine, numLines> lines;
+    std::array<OnePole, numLines> damping;
+    std::array<float, numLines> baseLength {};
+    std::array<float, numLines> feedback {};
+    std::array<float, numLines> lfoPhase {};
+    std::array<float, numLines> lfoStep {};
+    std::array<Allpass, numStages> diffuseL, diffuseR;
+    DelayLine predelayL, predelayR;
+    DelayLine erLine;
+    DelayLine gravityLine;
+    std::array<int32_t, numEarly> erTap {};
+    std::array<float, numEarly> erGainL {}, erGainR {};
+    std::array<int32_t, numGravityTaps> gravityTapA {}, gravityTapB {};
+    std::array<float, numGravityTaps> gravityGain {};
+    std::array<float, numGravityTaps> gravityJitterA {}, gravityJitterB {};
+    DelayLine shimmerLine;
+    float shimmerPhase = 0.0f;
+    float shimmerStep = 0.0f;
+    int32_t shimmerWindow = 1;
+    OnePole shimmerHp, shimmerLp;
+    OnePole outHpL, outHpR;
+    float erLevel = 0.0f;
+    float inputGain = 0.0f;
+    float modDepth = 0.0f;
+    float gravityNorm = 0.0f;
+    float shimmerFeedback = 0.0f;
+    float outputGain = 0.0f;
+    float sizeTarget = 0.0f, sizeNow = 0.0f;
+    float predelayTarget = 0.0f, predelayNow = 0.0f;
+    float freezeNow = 0.0f;
+    float gravityNow = 0.0f;
+
+    // Derived in applyParams so the sample loop does not redo it.
+    std::array<float, numLines> feedbackGap {}; // 1 - feedback: what freezing adds to each loop gain
+    int chunkLimit = 3; // largest pass for which no tap read is overwritten by the pass's own writes
+
+    // Per-sample values handed from the input stages to the network, one pass at a time.
+    std::array<float, chunkCapacity> netInL {}, netInR {};
+    std::array<float, chunkCapacity> earlyL {}, earlyR {};
+    std::array<float, chunkCapacity> gravityL {}, gravityR {};
+    std::array<float, chunkCapacity> freezeRun {}, sizeRun {}, gravityRun {};
+
+    // Read positions do not depend on the signal, so they are worked out for a whole pass first
+    // and the sample loop is left with the reads, the filters and the mixing.
+    struct FractionalRead
+    {
+        std::array<int32_t, chunkCapacity> whole {};
+        std::array<float, chunkCapacity> frac {};
+    };
+    std::array<FractionalRead, numLines> lineRead {};
+    FractionalRead headA {}, headB {};
+    std::array<float, chunkCapacity> windowA {}, windowB {};
 };
 } // namespace verb
