@@ -9,6 +9,7 @@ struct ProcessorProbe
     const ReverbProcessor& p;
 
     int reverseSize() const { return p.reverseSize; }
+    double reversePhase() const { return p.reversePhase; }
     double reverseRate() const { return p.reverseRate; }
     size_t reverseRingLength (int channel) const { return p.reverseRing[(size_t) channel].size(); }
     double gateRate() const { return p.gateRate; }

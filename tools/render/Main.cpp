@@ -4,6 +4,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -18,6 +20,37 @@ constexpr double maxAutoTailSeconds = 30.0;     // the plug-in's own tail length
 constexpr double silentTailSeconds = 0.5;       // this long below the floor ends the tail
 constexpr float tailFloorDb = -90.0f;
 constexpr double progressMinimumSeconds = 10.0; // shorter renders finish before a bar helps
+
+// The temporary file being written, removed if the user interrupts the render, so that not even
+// a partial file under a temporary name is left behind.
+char pendingFile[4096] {};
+
+extern "C" void removePendingAndExit (int signal)
+{
+    if (pendingFile[0] != 0)
+        unlink (pendingFile);
+    _exit (128 + signal);
+}
+
+class PendingFile
+{
+public:
+    explicit PendingFile (const juce::File& file)
+    {
+        const auto path = file.getFullPathName().toStdString();
+        if (path.size() < sizeof (pendingFile))
+            std::memcpy (pendingFile, path.c_str(), path.size() + 1);
+        for (int s : { SIGINT, SIGTERM, SIGHUP })
+            std::signal (s, removePendingAndExit);
+    }
+
+    ~PendingFile()
+    {
+        for (int s : { SIGINT, SIGTERM, SIGHUP })
+            std::signal (s, SIG_DFL);
+        pendingFile[0] = 0;
+    }
+};
 
 struct Failure
 {
@@ -240,6 +273,7 @@ int run (const render::Options& options)
     // Written under a temporary name beside the target and renamed only once complete, so a
     // failed or interrupted render never leaves a partial file behind.
     juce::TemporaryFile temporary (outFile);
+    const PendingFile pending (temporary.getFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());

@@ -1,0 +1,137 @@
+// The factory list word for word, and every entry rendered through the whole processor.
+
+#include <gtest/gtest.h>
+
+#include "tests/processor/Rig.h"
+#include "tests/support/Measure.h"
+
+namespace
+{
+const std::vector<std::pair<const char*, const char*>> expectedList {
+    { "Start", "Default" }, { "Vocals", "Vocal Plate" }, { "Vocals", "Ballad Hall" }, { "Vocals", "Shimmer Lead" },
+    { "Vocals", "Small Vocal Room" }, { "BGV", "BGV Chamber" }, { "BGV", "Choir Hall" }, { "Bass", "Bass Short Room" },
+    { "Guitar", "Guitar Room" }, { "Guitar", "Ambient Guitar" }, { "Guitar", "Spring-ish Plate" }, { "Drums", "Snare Plate" },
+    { "Drums", "Tight Drum Room" }, { "Drums", "Big Arena Snare" }, { "Keys", "Piano Hall" }, { "Keys", "Pad Void" },
+    { "Mix Bus", "Glue Ambience" }, { "FX", "Infinite Void" }, { "FX", "Heaven Shimmer" }, { "Drums", "Gated Snare" },
+    { "Drums", "Gated Tom Room" }, { "Vocals", "Reverse Swell" }, { "FX", "Backwards Guitar" }, { "Vocals", "Slap Room" },
+    { "Vocals", "Dotted Echo Hall" }, { "Guitar", "Echo Pool" }, { "Guitar", "Tape Wash" }, { "Keys", "Broken Tape Dream" },
+    { "Synth", "Triplet Bounce" }, { "FX", "Verb Into Echo" }, { "FX", "Runaway Echo" },
+};
+
+constexpr double sr = 48000.0;
+
+// A dry drum-like hit followed by a sustained chord, at -12 dBFS peak.
+Signal testSignal()
+{
+    const int n = (int) (2.5 * sr);
+    Signal s ((size_t) n, 0.0f);
+    juce::Random random (99);
+    for (int i = 0; i < (int) (0.15 * sr); ++i)
+    {
+        const double t = i / sr;
+        s[(size_t) i] = (float) ((random.nextFloat() * 2.0 - 1.0) * std::exp (-t * 40.0) + std::sin (2 * M_PI * 180.0 * t) * std::exp (-t * 25.0));
+    }
+    for (int i = (int) (0.5 * sr); i < (int) (1.5 * sr); ++i)
+    {
+        const double t = i / sr;
+        s[(size_t) i] += (float) (0.3 * (std::sin (2 * M_PI * 220.0 * t) + std::sin (2 * M_PI * 277.2 * t) + std::sin (2 * M_PI * 329.6 * t)));
+    }
+    const float peak = measure::peakOf (s);
+    const float target = juce::Decibels::decibelsToGain (-12.0f);
+    for (auto& x : s)
+        x *= target / peak;
+    return s;
+}
+
+Channels render (int preset, bool echoOff)
+{
+    Rig rig;
+    rig.processor.setCurrentProgram (preset);
+    if (echoOff)
+        rig.set (ids::echoLevel, 0);
+    rig.prepare();
+    const auto input = testSignal();
+    return rig.run ({ input, input });
+}
+} // namespace
+
+TEST (FactoryPresets, AreTheThirtyOneEntriesWordForWord)
+{
+    const auto list = presets::factoryPresets();
+    ASSERT_EQ (list.size(), expectedList.size());
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        EXPECT_EQ (list[i].category, expectedList[i].first) << i;
+        EXPECT_EQ (list[i].name, expectedList[i].second) << i;
+    }
+    EXPECT_TRUE (list[0].values.empty());
+}
+
+TEST (FactoryPresets, EveryValueIsARealParameterInsideItsRange)
+{
+    ReverbProcessor p;
+    for (const auto& preset : presets::factoryPresets())
+        for (const auto& v : preset.values)
+        {
+            auto* param = p.apvts.getParameter (v.id);
+            ASSERT_NE (param, nullptr) << preset.name << ": " << v.id;
+            const auto range = param->getNormalisableRange();
+            EXPECT_GE (v.value, range.start) << preset.name << ": " << v.id;
+            EXPECT_LE (v.value, range.end) << preset.name << ": " << v.id;
+            EXPECT_FLOAT_EQ (range.snapToLegalValue (v.value), v.value) << preset.name << ": " << v.id << " is on the interval";
+        }
+}
+
+TEST (FactoryPresets, LoadExactlyTheirValuesOverTheDefaults)
+{
+    ReverbProcessor p;
+    p.setCurrentProgram (30); // Runaway Echo
+    p.setCurrentProgram (17); // Infinite Void: the echo is off again because its default returns
+    EXPECT_EQ (plainOf (p, ids::echoLevel), 0.0f);
+    EXPECT_EQ (plainOf (p, ids::space), 4.0f);
+    EXPECT_EQ (plainOf (p, ids::gravity), 40.0f);
+
+    p.setCurrentProgram (24); // Dotted Echo Hall: synced to 1/8D, the time back at its default
+    EXPECT_EQ (plainOf (p, ids::echoSync), 1.0f);
+    EXPECT_EQ (plainOf (p, ids::echoDiv), 7.0f);
+    EXPECT_EQ (plainOf (p, ids::echoTime), 375.0f);
+
+    p.setCurrentProgram (28); // Triplet Bounce: second tap at 2/3 of a quarter, half split
+    EXPECT_EQ (plainOf (p, ids::echoRatio), 1.0f);
+    EXPECT_EQ (plainOf (p, ids::echoSplit), 50.0f);
+    EXPECT_EQ (plainOf (p, ids::echoDiv), 8.0f);
+}
+
+TEST (FactoryPresets, EverySoundIsFiniteAudibleAndSafe)
+{
+    for (int i = 0; i < (int) expectedList.size(); ++i)
+    {
+        SCOPED_TRACE (expectedList[(size_t) i].second);
+        const auto out = render (i, false);
+        float peak = 0.0f;
+        for (const auto& ch : out)
+        {
+            ASSERT_TRUE (measure::allFinite (ch));
+            peak = std::max (peak, measure::peakOf (ch));
+        }
+        EXPECT_GT (peak, juce::Decibels::decibelsToGain (-40.0f)) << "not silent";
+        EXPECT_LT (peak, juce::Decibels::decibelsToGain (6.0f)) << "peak below +6 dBFS for a -12 dBFS input";
+
+        // The echo is heard exactly where the entry turns it on.
+        ReverbProcessor p;
+        p.setCurrentProgram (i);
+        const bool echoOn = plainOf (p, ids::echoLevel) > 0.0f;
+        const auto dry = render (i, true);
+        double difference = 0.0, total = 0.0;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            difference += energy (minus (out[ch], dry[ch]));
+            total += energy (out[ch]);
+        }
+        const double echoDb = 10.0 * std::log10 (std::max (difference, 1e-30) / total);
+        if (echoOn)
+            EXPECT_GT (echoDb, -20.0) << "echo should be audible";
+        else
+            EXPECT_LT (echoDb, -200.0) << "no echo should be heard";
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+// A processor in a small offline host: set parameters, run signals through it in blocks, read
+// the published values.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+#include "tests/processor/ProcessorProbe.h"
+
+using Signal = std::vector<float>;
+using Channels = std::vector<Signal>;
+
+// A play head that reports a tempo, or nothing at all.
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    std::optional<double> bpm;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm)
+            info.setBpm (*bpm);
+        return info;
+    }
+};
+
+struct Rig
+{
+    explicit Rig (double sampleRateIn = 48000.0, int blockIn = 512,
+                  juce::AudioChannelSet in = juce::AudioChannelSet::stereo(),
+                  juce::AudioChannelSet out = juce::AudioChannelSet::stereo())
+        : sampleRate (sampleRateIn), block (blockIn)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        processor.setBusesLayout (layout);
+        processor.setPlayHead (&playHead);
+    }
+
+    Rig& set (const char* id, float plain)
+    {
+        setPlain (processor, id, plain);
+        return *this;
+    }
+
+    void prepare() { processor.prepareToPlay (sampleRate, block); }
+
+    // Runs the input (one vector per input channel) through the processor in blocks of `block`
+    // and returns one vector per output channel.
+    Channels run (const Channels& input, int blockSize = 0)
+    {
+        blockSize = blockSize > 0 ? blockSize : block;
+        const int nIn = processor.getTotalNumInputChannels();
+        const int nOut = processor.getTotalNumOutputChannels();
+        const int length = (int) input[0].size();
+        Channels output ((size_t) nOut, Signal ((size_t) length));
+        juce::AudioBuffer<float> buffer (std::max (nIn, nOut), blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int n = std::min (blockSize, length - start);
+            buffer.setSize (std::max (nIn, nOut), n, false, false, true);
+            buffer.clear();
+            for (int ch = 0; ch < nIn; ++ch)
+                buffer.copyFrom (ch, 0, input[(size_t) std::min (ch, (int) input.size() - 1)].data() + start, n);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < nOut; ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
+        }
+        return output;
+    }
+
+    int samples (double seconds) const { return (int) std::lround (seconds * sampleRate); }
+
+    double sampleRate;
+    int block;
+    TestPlayHead playHead;
+    ReverbProcessor processor;
+};
+
+inline Signal silence (int n) { return Signal ((size_t) n, 0.0f); }
+
+inline Signal impulse (int n, float level = 1.0f, int at = 0)
+{
+    Signal s ((size_t) n, 0.0f);
+    s[(size_t) at] = level;
+    return s;
+}
+
+inline Signal sine (int n, double hz, float amplitude, double sampleRate)
+{
+    Signal s ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        s[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate);
+    return s;
+}
+
+inline Signal noise (int n, float amplitude, int seed)
+{
+    juce::Random random (seed);
+    Signal s ((size_t) n);
+    for (auto& x : s)
+        x = amplitude * (random.nextFloat() * 2.0f - 1.0f);
+    return s;
+}
+
+inline Signal slice (const Signal& s, int from, int to)
+{
+    return Signal (s.begin() + from, s.begin() + std::min (to, (int) s.size()));
+}
+
+inline double energy (const Signal& s, int from = 0, int to = -1)
+{
+    to = to < 0 ? (int) s.size() : std::min (to, (int) s.size());
+    double e = 0.0;
+    for (int i = from; i < to; ++i)
+        e += (double) s[(size_t) i] * s[(size_t) i];
+    return e;
+}
+
+inline Signal minus (const Signal& a, const Signal& b)
+{
+    Signal d (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    return d;
+}

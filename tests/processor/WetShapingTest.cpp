@@ -1,0 +1,169 @@
+// The wet-path shaping between the reverb and the mix: reverse and gated tails, ducking, width.
+
+#include <gtest/gtest.h>
+
+#include "tests/processor/Rig.h"
+#include "tests/support/Measure.h"
+
+namespace
+{
+constexpr double sr = 48000.0;
+} // namespace
+
+TEST (WetShaping, ReverseGrainFollowsDecayWithinItsClamps)
+{
+    struct Case
+    {
+        float decay;
+        double grainSeconds;
+    };
+    for (const auto& c : { Case { 0.2f, 0.17 }, Case { 1.0f, 0.45 }, Case { 5.3f, 1.955 }, Case { 10.0f, 2.0 }, Case { 60.0f, 2.0 } })
+    {
+        Rig rig;
+        rig.set (ids::tail, 2).set (ids::decay, c.decay);
+        rig.prepare();
+        const int n = 1000;
+        rig.run ({ silence (n) });
+        EXPECT_NEAR (ProcessorProbe { rig.processor }.reversePhase(), n / (c.grainSeconds * sr), 1e-6) << "decay " << c.decay;
+    }
+}
+
+TEST (WetShaping, GateHoldFollowsDecayWithinItsClamps)
+{
+    struct Case
+    {
+        float decay;
+        double holdSeconds;
+    };
+    for (const auto& c : { Case { 0.2f, 0.144 }, Case { 2.4f, 0.408 }, Case { 15.0f, 1.92 }, Case { 20.0f, 2.0 }, Case { 60.0f, 2.0 } })
+    {
+        Rig rig (sr, 64);
+        rig.set (ids::tail, 1).set (ids::decay, c.decay);
+        rig.prepare();
+        rig.run ({ impulse (64, 0.5f) }); // one trigger at the first sample, then the hold runs
+        const int hold = (int) (c.holdSeconds * sr);
+        EXPECT_NEAR (ProcessorProbe { rig.processor }.gateHold(), hold - 64, 1) << "decay " << c.decay;
+    }
+}
+
+TEST (WetShaping, GateShutsTheWetSignalWhenTheInputStops)
+{
+    Rig rig;
+    rig.set (ids::tail, 1).set (ids::decay, 1.0f).set (ids::mix, 100);
+    rig.prepare();
+    auto input = noise (rig.samples (2.0), 0.5f, 12);
+    std::fill (input.begin() + rig.samples (0.2), input.end(), 0.0f);
+    const auto out = rig.run ({ input, input });
+
+    // Hold 0.24 s after the last attack, then a 12 ms close: a second later only silence is left,
+    // although the engine (given 2.5 s of decay) still rings.
+    EXPECT_GT (measure::rmsOf (out[0], 0, (size_t) rig.samples (0.2)), 0.001);
+    EXPECT_LT (measure::peakOf (slice (out[0], rig.samples (1.0), rig.samples (2.0))), 1e-6f);
+
+    // A silent input never opens it at all.
+    Rig quiet;
+    quiet.set (ids::tail, 1).set (ids::mix, 100);
+    quiet.prepare();
+    const auto shut = quiet.run ({ silence (quiet.samples (0.5)) });
+    EXPECT_EQ (measure::peakOf (shut[0]), 0.0f);
+}
+
+TEST (WetShaping, GateOpenOnASteadyToneIsTheEngineTimesTheMakeup)
+{
+    // The engine gets 2 x decay in the gated mode, so a natural tail of 5 s and a gated one of
+    // 2.5 s run the same engine.
+    auto render = [] (int tail, float decay)
+    {
+        Rig rig;
+        rig.set (ids::tail, (float) tail).set (ids::decay, decay).set (ids::mix, 100);
+        rig.prepare();
+        const auto tone = sine (rig.samples (1.0), 220.0, 0.5f, sr);
+        return rig.run ({ tone, tone });
+    };
+    const auto natural = render (0, 5.0f), gated = render (1, 2.5f);
+    for (size_t i = (size_t) (0.1 * sr); i < natural[0].size(); ++i)
+        ASSERT_NEAR (gated[0][i], 1.4f * natural[0][i], 1e-5f) << i;
+}
+
+TEST (WetShaping, NaturalTailLeavesTheGateClosed)
+{
+    Rig rig;
+    rig.set (ids::tail, 1);
+    rig.prepare();
+    rig.run ({ noise (4800, 0.5f, 1) });
+    EXPECT_GT (ProcessorProbe { rig.processor }.gateGain(), 0.5f);
+    rig.set (ids::tail, 0);
+    rig.run ({ noise (512, 0.5f, 2) });
+    EXPECT_EQ (ProcessorProbe { rig.processor }.gateGain(), 0.0f);
+}
+
+TEST (WetShaping, DuckingFollowsTheInputLevel)
+{
+    struct Case
+    {
+        float duck, inputDb, expectedDb;
+    };
+    for (const auto& c : { Case { 100, -10, -24 }, Case { 100, -6, -24 }, Case { 100, -40, 0 }, Case { 100, -50, 0 },
+                           Case { 100, -25, -12 }, Case { 50, -10, -12 }, Case { 0, -6, 0 } })
+    {
+        Rig rig;
+        rig.set (ids::duck, c.duck);
+        rig.prepare();
+        const Signal steady ((size_t) rig.samples (3.0), juce::Decibels::decibelsToGain (c.inputDb));
+        rig.run ({ steady, steady });
+        EXPECT_NEAR (measure::dbOf (ProcessorProbe { rig.processor }.duckGain()), c.expectedDb, 0.1)
+            << "duck " << c.duck << " at " << c.inputDb << " dBFS";
+    }
+}
+
+TEST (WetShaping, WidthZeroMakesTheWetSignalMono)
+{
+    Rig rig;
+    rig.set (ids::width, 0).set (ids::mix, 100);
+    rig.prepare();
+    const auto out = rig.run ({ noise (24000, 0.3f, 1), noise (24000, 0.3f, 2) });
+    // All wet still lets through cos(pi / 2) of the dry signal, which is not exactly 0 in single
+    // precision: some 150 dB down.
+    for (size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_NEAR (out[0][i], out[1][i], 1e-7f) << i;
+    EXPECT_GT (measure::rmsOf (out[0]), 1e-4);
+}
+
+TEST (WetShaping, WiderWidthRaisesOnlyTheSide)
+{
+    auto render = [] (float width)
+    {
+        Rig rig;
+        rig.set (ids::width, width).set (ids::mix, 100);
+        rig.prepare();
+        return rig.run ({ noise (24000, 0.3f, 1), noise (24000, 0.3f, 2) });
+    };
+    const auto normal = render (100), wide = render (150);
+    for (size_t i = 0; i < normal[0].size(); ++i)
+    {
+        const float midNormal = normal[0][i] + normal[1][i], midWide = wide[0][i] + wide[1][i];
+        const float sideNormal = normal[0][i] - normal[1][i], sideWide = wide[0][i] - wide[1][i];
+        ASSERT_NEAR (midWide, midNormal, 1e-5f);
+        ASSERT_NEAR (sideWide, 1.5f * sideNormal, 1e-5f);
+    }
+}
+
+TEST (WetShaping, EveryTailModeIsIndependentOfTheBlockSize)
+{
+    for (int tail : { 0, 1, 2 })
+    {
+        auto render = [tail] (int blockSize)
+        {
+            Rig rig (sr, blockSize);
+            rig.set (ids::tail, (float) tail).set (ids::mix, 70).set (ids::duck, 60).set (ids::width, 130)
+                .set (ids::echoLevel, 40).set (ids::echoType, 2).set (ids::echoQuality, 2);
+            rig.prepare();
+            auto input = noise (rig.samples (0.6), 0.4f, 3);
+            std::fill (input.begin() + rig.samples (0.3), input.end(), 0.0f);
+            return rig.run ({ input, input });
+        };
+        const auto reference = render (4096);
+        EXPECT_EQ (render (1), reference) << "tail " << tail;
+        EXPECT_EQ (render (64), reference) << "tail " << tail;
+    }
+}

@@ -1,0 +1,255 @@
+// veska-render as a user runs it: a real process over real files.
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    juce::String output;
+};
+
+Result runRender (const juce::StringArray& args)
+{
+    juce::StringArray command { VESKA_RENDER_PATH };
+    command.addArray (args);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " VESKA_RENDER_PATH };
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), output };
+}
+
+class Render : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("veska-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_TRUE (dir.createDirectory());
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, juce::AudioFormat& format, int bits = 24)
+    {
+        const auto file = dir.getChildFile (name);
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return file;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> read (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    }
+
+    juce::AudioBuffer<float> contents (const juce::File& file)
+    {
+        auto reader = read (file);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    static juce::AudioBuffer<float> noise (int channels, int n, float level, int seed)
+    {
+        juce::AudioBuffer<float> audio (channels, n);
+        juce::Random random (seed);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                audio.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+        return audio;
+    }
+
+    // Nothing but the files the test made itself: no output, no temporary file left behind.
+    juce::StringArray filesInDir() const
+    {
+        juce::StringArray names;
+        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    juce::File dir;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+};
+} // namespace
+
+TEST_F (Render, DryRenderRoundTripsAFileOfEveryFormat)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat* format;
+        int channels;
+        double rate;
+        int bits;
+    };
+    const Case cases[] {
+        { "stereo.wav", &wav, 2, 44100.0, 24 },
+        { "mono.wav", &wav, 1, 96000.0, 16 },
+        { "stereo.aiff", &aiff, 2, 48000.0, 24 },
+        { "stereo.flac", &flac, 2, 22050.0, 24 },
+        { "float.wav", &wav, 2, 48000.0, 32 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto audio = noise (c.channels, (int) (0.5 * c.rate), 0.5f, 1);
+        const auto in = write (c.name, audio, c.rate, *c.format, c.bits);
+        const auto out = dir.getChildFile (juce::String (c.name) + ".out.wav");
+
+        const auto result = runRender ({ in.getFullPathName(), out.getFullPathName(), "--set", "mix=0", "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("input peak")) << result.output;
+        EXPECT_TRUE (result.output.contains ("output peak")) << result.output;
+        EXPECT_TRUE (result.output.contains ("gain match")) << result.output;
+
+        auto reader = read (out);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        const auto rendered = contents (out);
+        const auto original = contents (in);
+        ASSERT_EQ (rendered.getNumSamples(), original.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < rendered.getNumSamples(); ++i)
+                ASSERT_NEAR (rendered.getSample (ch, i), original.getSample (std::min (ch, c.channels - 1), i), 1.0f / 8388608.0f)
+                    << "channel " << ch << " sample " << i;
+    }
+}
+
+TEST_F (Render, RendersTheReverbTailAndFloatOnRequest)
+{
+    const auto in = write ("hit.wav", noise (2, 4410, 0.5f, 2), 44100.0, wav);
+    const auto out = dir.getChildFile ("wet.wav");
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName(), "--preset", "Ballad Hall", "--tail", "2", "--float" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    auto reader = read (out);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, 4410 + 2 * 44100);
+    const auto audio = contents (out);
+    EXPECT_GT (audio.getMagnitude (44100, 44100), 1e-4f) << "a tail a second after the input";
+}
+
+TEST_F (Render, StopsWhenTheTailHasDiedAway)
+{
+    const auto in = write ("hit.wav", noise (2, 4800, 0.5f, 3), 48000.0, wav);
+    const auto shortOut = dir.getChildFile ("short.wav"), longOut = dir.getChildFile ("long.wav");
+    ASSERT_EQ (runRender ({ in.getFullPathName(), shortOut.getFullPathName(), "--set", "decay=0.3" }).exitCode, 0);
+    ASSERT_EQ (runRender ({ in.getFullPathName(), longOut.getFullPathName(), "--set", "decay=6" }).exitCode, 0);
+    const auto shortLength = read (shortOut)->lengthInSamples, longLength = read (longOut)->lengthInSamples;
+    EXPECT_LT (shortLength, 3 * 48000);
+    EXPECT_GT (longLength, shortLength + 48000);
+    EXPECT_LE (longLength, 4800 + 30 * 48000);
+}
+
+TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
+{
+    write ("in.wav", noise (2, 1000, 0.5f, 4), 48000.0, wav);
+    dir.getChildFile ("text.wav").replaceWithText ("this is not audio");
+    write ("three.wav", noise (3, 1000, 0.5f, 5), 48000.0, wav);
+    const auto in = dir.getChildFile ("in.wav").getFullPathName();
+    const auto out = dir.getChildFile ("out.wav").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] {
+        { { dir.getChildFile ("missing.wav").getFullPathName(), out }, "cannot find input file" },
+        { { dir.getChildFile ("text.wav").getFullPathName(), out }, "cannot read" },
+        { { dir.getChildFile ("three.wav").getFullPathName(), out }, "only mono and stereo" },
+        { { in, out, "--preset", "No Such Preset" }, "unknown preset" },
+        { { in, out, "--preset", "31" }, "unknown preset" },
+        { { in, out, "--set", "bogus=1" }, "unknown parameter 'bogus'" },
+        { { in, out, "--set", "decay=loud" }, "'loud' is not a number for decay" },
+        { { in, out, "--set", "decay=2s" }, "'2s' is not a number for decay" },
+        { { in, out, "--set", "decay" }, "--set needs ID=VALUE" },
+        { { in, out, "--block", "0" }, "--block takes" },
+        { { in, out, "--bpm", "fast" }, "--bpm takes" },
+        { { in, out, "--tail", "-1" }, "--tail takes" },
+        { { in, out, "--frobnicate" }, "unknown option" },
+        { { in }, "expected an input and an output file" },
+        { { in, in }, "refusing to overwrite the input" },
+        { { in, dir.getChildFile ("nowhere/out.wav").getFullPathName() }, "folder does not exist" },
+    };
+    const auto before = filesInDir();
+    for (const auto& c : cases)
+    {
+        const auto result = runRender (c.args);
+        EXPECT_NE (result.exitCode, 0) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (result.output.contains (c.message)) << c.args.joinIntoString (" ") << " said: " << result.output;
+        EXPECT_EQ (filesInDir(), before) << c.args.joinIntoString (" ");
+    }
+    EXPECT_EQ (contents (dir.getChildFile ("in.wav")).getNumSamples(), 1000) << "the input is untouched";
+}
+
+TEST_F (Render, ClampsAValueOutsideItsRangeWithAWarning)
+{
+    const auto in = write ("in.wav", noise (2, 4800, 0.5f, 6), 48000.0, wav);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName(), "--set", "width=300", "--set", "space=plate", "--tail", "0.1" });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("width=300 is outside 0 to 150, using 150")) << result.output;
+    EXPECT_TRUE (out.existsAsFile());
+}
+
+TEST_F (Render, ShowsProgressForALongFileInBoundedSteps)
+{
+    const auto in = write ("long.wav", noise (2, 60 * 48000, 0.1f, 7), 48000.0, wav);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName(), "--progress", "--tail", "1" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("100%"));
+    // Redrawn only when the percentage changes: at most 101 updates however long the file.
+    int updates = 0;
+    for (auto c : result.output)
+        updates += c == '\r';
+    EXPECT_GE (updates, 50);
+    EXPECT_LE (updates, 101);
+
+    const auto quiet = runRender ({ in.getFullPathName(), dir.getChildFile ("quiet.wav").getFullPathName(), "--tail", "1" });
+    EXPECT_FALSE (quiet.output.containsChar ('\r')) << "no bar when the output is not a terminal";
+}
+
+TEST_F (Render, ListsParametersAndPresetsAndRendersTheDemo)
+{
+    const auto params = runRender ({ "--list-params" });
+    EXPECT_EQ (params.exitCode, 0);
+    EXPECT_EQ (juce::StringArray::fromLines (params.output.trim()).size(), 28);
+    for (const char* id : { "space", "decay", "echo_depth", "gain_match" })
+        EXPECT_TRUE (params.output.contains (id)) << id;
+    EXPECT_TRUE (params.output.contains ("default 2.40 s"));
+
+    const auto list = runRender ({ "--list-presets" });
+    EXPECT_EQ (list.exitCode, 0);
+    EXPECT_EQ (juce::StringArray::fromLines (list.output.trim()).size(), 31);
+    EXPECT_TRUE (list.output.contains ("30  FX: Runaway Echo"));
+
+    const auto demo = dir.getChildFile ("demo.wav");
+    const auto result = runRender ({ "--demo", demo.getFullPathName(), "--preset", "Tape Wash" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    auto reader = read (demo);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->lengthInSamples, 5 * 48000);
+    EXPECT_GT (contents (demo).getMagnitude (0, (int) reader->lengthInSamples), 0.1f);
+
+    EXPECT_EQ (runRender ({ "--help" }).exitCode, 0);
+}
