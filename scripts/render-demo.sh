@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Renders the built-in dry phrase through a handful of factory presets into the demo folder.
+# Renders the built-in dry phrase, and the same phrase through one factory preset of every
+# category, into the demo folder.
 set -euo pipefail
 
 build="${1:-build}"
 out="${2:-demo}"
 render="$build/tools/veska-render"
 
+presets=(
+    "Default" "Vocal Plate" "Choir Hall" "Bass Short Room" "Echo Pool" "Gated Snare"
+    "Pad Void" "Glue Ambience" "Heaven Shimmer" "Triplet Bounce" "Reverse Swell" "Broken Tape Dream"
+)
+
 mkdir -p "$out"
-"$render" --demo "$out/dry.wav" --set mix=0
-echo "Demo files in $(cd "$out" && pwd):"
-ls -1 "$out"
+"$render" --demo "$out/Dry phrase.wav" --set mix=0 --tail 0 >/dev/null
+for name in "${presets[@]}"; do
+    category=$("$render" --list-presets | sed -n "s/^ *[0-9]*  \(.*\): $name\$/\1/p")
+    "$render" --demo "$out/$category - $name.wav" --preset "$name" >/dev/null
+done
+
+echo "Demo renders in $(cd "$out" && pwd):"
+ls -1 "$out" | sed 's/^/  /'
