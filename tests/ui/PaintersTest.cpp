@@ -1,0 +1,284 @@
+// Surface painters rendered into images: nine-slice pieces and their overlaps (measured with
+// synthetic artwork whose source cells are opaque one at a time), tile origin, section heading,
+// display window shadow, glass clip and rack slot extent.
+
+#include "ui/UiKit.h"
+
+#include "UiTestSupport.h"
+
+#include <optional>
+
+namespace
+{
+using uitest::near;
+
+// A w x h image, transparent except for the source cell (column, row) of a nine-slice with
+// this border, or opaque everywhere when no cell is given.
+juce::Image cellArt (int w, int h, int border, std::optional<juce::Point<int>> cell)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    const int xs[4] = { 0, border, w - border, w }, ys[4] = { 0, border, h - border, h };
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::red);
+    if (! cell)
+        g.fillAll();
+    else
+        g.fillRect (juce::Rectangle<int>::leftTopRightBottom (xs[cell->x], ys[cell->y], xs[cell->x + 1], ys[cell->y + 1]));
+    return image;
+}
+
+struct NineCase
+{
+    const char* what;
+    juce::Image art;
+    int border;
+    juce::Rectangle<float> area;
+    int probeRow, probeColumn;
+    // Along the probe row: first and last touched pixel and covered width; likewise down the
+    // probe column. first = -1 when nothing may be drawn.
+    int firstX, lastX;
+    float widthCovered;
+    int firstY, lastY;
+    float heightCovered;
+};
+
+TEST (UiNineSlice, PiecesCoverTheirCellsWithOverlapTowardLaterPieces)
+{
+    // A 200 x 64 button, border 22 (11 units), into (0, 0, 100, 32): columns 0..11.75, 11..89.75,
+    // 89..100; rows 0..11.75, 11..21.75, 21..32.
+    const auto cell = [] (int column, int row) { return cellArt (200, 64, 22, juce::Point<int> (column, row)); };
+    const juce::Rectangle<float> button (0.0f, 0.0f, 100.0f, 32.0f);
+    const NineCase cases[] = {
+        { "top-left corner", cell (0, 0), 22, button, 5, 5, 0, 11, 11.75f, 0, 11, 11.75f },
+        { "top edge", cell (1, 0), 22, button, 5, 50, 11, 89, 78.75f, 0, 11, 11.75f },
+        { "centre", cell (1, 1), 22, button, 16, 50, 11, 89, 78.75f, 11, 21, 10.75f },
+        { "right edge", cell (2, 1), 22, button, 16, 94, 89, 99, 11.0f, 11, 21, 10.75f },
+        { "bottom edge", cell (1, 2), 22, button, 26, 50, 11, 89, 78.75f, 21, 31, 11.0f },
+        { "bottom-right corner", cell (2, 2), 22, button, 26, 94, 89, 99, 11.0f, 21, 31, 11.0f },
+        // Border 0: only the centre piece, the whole image stretched by (w + 0.75, h + 0.75).
+        { "border 0", cellArt (200, 64, 0, std::nullopt), 0, { 10.0f, 10.0f, 50.0f, 20.0f }, 20, 30, 10, 60, 50.75f, 10, 30, 20.75f },
+        // Art no wider than twice the border: corners and side edges only, no centre column.
+        { "W <= 2b, middle", cellArt (40, 64, 22, std::nullopt), 22, button, 16, 5, 0, 99, 22.75f, 0, 31, 32.0f },
+        // Narrower than twice the border: no centre, and the side columns overlap.
+        { "w < b, left", cell (0, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 3, 0, 11, 11.75f, 11, 21, 10.75f },
+        { "w < b, right", cell (2, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 12, 5, 15, 11.0f, 11, 21, 10.75f },
+        { "w < b, centre", cell (1, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 8, -1, -1, 0.0f, -1, -1, 0.0f },
+        { "invalid image", juce::Image(), 22, button, 16, 50, -1, -1, 0.0f, -1, -1, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto image = uitest::render (100, 40, [&] (juce::Graphics& g) { art::nine (g, c.art, c.area, c.border); });
+        if (c.firstX < 0)
+        {
+            EXPECT_TRUE (uitest::isClear (image, image.getBounds()));
+            continue;
+        }
+        const auto row = uitest::rowSpan (image, c.probeRow);
+        EXPECT_EQ (row.first, c.firstX);
+        EXPECT_EQ (row.last, c.lastX);
+        EXPECT_NEAR (uitest::rowCoverage (image, c.probeRow), c.widthCovered, 0.03f);
+        const auto column = uitest::columnSpan (image, c.probeColumn);
+        EXPECT_EQ (column.first, c.firstY);
+        EXPECT_EQ (column.last, c.lastY);
+        EXPECT_NEAR (uitest::columnCoverage (image, c.probeColumn), c.heightCovered, 0.03f);
+    }
+}
+
+TEST (UiNineSlice, DrawsOpaqueWhateverTheContextOpacity)
+{
+    const auto image = uitest::render (100, 32, [&] (juce::Graphics& g)
+                                       {
+                                           g.setOpacity (0.2f);
+                                           art::nine (g, cellArt (200, 64, 22, std::nullopt), { 0.0f, 0.0f, 100.0f, 32.0f }, 22);
+                                       });
+    EXPECT_EQ (image.getPixelAt (50, 16).getAlpha(), 255);
+}
+
+// Left half red, right half blue: at half scale a 20-unit pattern, red from its origin.
+juce::Image halves()
+{
+    juce::Image image (juce::Image::ARGB, 40, 20, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::red);
+    g.fillRect (0, 0, 20, 20);
+    g.setColour (juce::Colours::blue);
+    g.fillRect (20, 0, 20, 20);
+    return image;
+}
+
+TEST (UiTile, OriginShiftsThePatternInsideAnUnchangedRectangle)
+{
+    const juce::Rectangle<float> area (10.0f, 5.0f, 60.0f, 20.0f);
+    const auto tiled = [&] (juce::Point<float> origin)
+    { return uitest::render (80, 30, [&] (juce::Graphics& g) { art::tile (g, halves(), area, origin); }); };
+    const auto atEdge = tiled ({ 10.0f, 5.0f });
+    const auto shifted = tiled ({ 3.0f, 5.0f });
+
+    for (const auto* image : { &atEdge, &shifted })
+    {
+        EXPECT_TRUE (uitest::isClear (*image, { 0, 0, 80, 5 }));
+        EXPECT_TRUE (uitest::isClear (*image, { 0, 25, 80, 5 }));
+        EXPECT_TRUE (uitest::isClear (*image, { 0, 0, 10, 30 }));
+        EXPECT_TRUE (uitest::isClear (*image, { 70, 0, 10, 30 }));
+        EXPECT_EQ (image->getPixelAt (10, 5).getAlpha(), 255);
+        EXPECT_EQ (image->getPixelAt (69, 24).getAlpha(), 255);
+    }
+
+    // Red from the origin, repeating every 20 units.
+    EXPECT_TRUE (near (atEdge.getPixelAt (14, 15), juce::Colours::red, 2));
+    EXPECT_TRUE (near (atEdge.getPixelAt (24, 15), juce::Colours::blue, 2));
+    EXPECT_TRUE (near (atEdge.getPixelAt (34, 15), juce::Colours::red, 2));
+
+    // Moving the origin 7 units left moves every pixel of the pattern 7 units left.
+    for (int y = 5; y < 25; y += 4)
+        for (int x = 10; x < 63; ++x)
+            ASSERT_EQ (shifted.getPixelAt (x, y), atEdge.getPixelAt (x + 7, y)) << x << "," << y;
+}
+
+TEST (UiTile, WithoutAnImageFillsOpaqueBlack)
+{
+    const auto image = uitest::render (40, 20, [] (juce::Graphics& g) { art::tile (g, {}, { 5.0f, 5.0f, 20.0f, 10.0f }, { 0.0f, 0.0f }); });
+    EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (0xff000000));
+    EXPECT_TRUE (uitest::isClear (image, { 26, 0, 14, 20 }));
+}
+
+//==================================================================================================
+float inkWidth (const juce::Font& font, const juce::String& text)
+{
+    return std::ceil (juce::GlyphArrangement::getStringBounds (font, text).getWidth());
+}
+
+juce::Image section (juce::Rectangle<int> area, const juce::String& title, const juce::String& subtitle,
+                     juce::Colour accent = ui::colours::space)
+{
+    return uitest::render (area.getRight() + 10, area.getBottom() + 10,
+                           [&] (juce::Graphics& g) { ui::paintSection (g, area, title, subtitle, accent); });
+}
+
+TEST (UiSection, AccentTabSitsOnTheTitleRow)
+{
+    const auto image = section ({ 10, 10, 300, 60 }, "Space", {}, ui::colours::space);
+    const auto tab = ui::colours::space.interpolatedWith (ui::plateInk(), 0.35f);
+    // The tab covers (28, 27.5) to (32, 40.5).
+    EXPECT_TRUE (near (image.getPixelAt (29, 28), tab, 1));
+    EXPECT_TRUE (near (image.getPixelAt (30, 39), tab, 1));
+    EXPECT_EQ (image.getPixelAt (29, 26).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (29, 41).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (33, 33).getAlpha(), 0);
+}
+
+TEST (UiSection, WithoutTitleOnlyTheFrameIsPainted)
+{
+    const juce::Rectangle<int> area (10, 10, 300, 60);
+    const auto inside = area.reduced (7);
+    EXPECT_TRUE (uitest::isClear (section (area, {}, "Subtitle"), inside));
+    EXPECT_FALSE (uitest::isClear (section (area, "Title", {}), inside));
+
+    // The two strokes: light one unit below the dark one.
+    const auto frame = section (area, {}, {});
+    EXPECT_TRUE (near (frame.getPixelAt (160, 10), ui::alpha (juce::Colours::black, 0x4c), 1));
+    EXPECT_TRUE (near (frame.getPixelAt (160, 69), ui::alpha (juce::Colours::black, 0x4c), 1));
+    EXPECT_TRUE (near (frame.getPixelAt (160, 70), ui::alpha (juce::Colours::white, 0x8c), 3));
+}
+
+TEST (UiSection, SubtitleIsDrawnWholeOrLeftOut)
+{
+    // The subtitle starts 12 units after the title and must end by the title area's right edge,
+    // 18 units inside the frame: a section exactly wide enough shows it, one unit less drops it.
+    const juce::String title = "Creative", subtitle = "Gravity shimmer";
+    const float titleWidth = inkWidth (ui::engraved (ui::lettering::sectionTitle), title.toUpperCase());
+    const float subtitleWidth = inkWidth (ui::engraved (ui::lettering::sectionSubtitle), subtitle.toUpperCase());
+    const int justWide = juce::roundToInt (30.0f + titleWidth + 12.0f + subtitleWidth + 18.0f);
+    const int subtitleLeft = juce::roundToInt (10.0f + 30.0f + titleWidth + 12.0f);
+
+    for (int width : { justWide, justWide - 1 })
+    {
+        SCOPED_TRACE (width);
+        const juce::Rectangle<int> area (10, 10, width, 50);
+        const juce::Rectangle<int> subtitleRow (subtitleLeft - 4, 22, area.getRight() - 7 - (subtitleLeft - 4), 24);
+        EXPECT_EQ (uitest::isClear (section (area, title, subtitle), subtitleRow), width < justWide);
+    }
+}
+
+TEST (UiSection, LongTitleIsCutAfterTheLastGlyphThatFits)
+{
+    // Title area: 30 units in from the frame, 48 units narrower than it.
+    const juce::Rectangle<int> area (0, 0, 130, 50);
+    const juce::String title = "Reverberation chamber";
+    const auto cut = section (area, title, {});
+    EXPECT_TRUE (uitest::isClear (cut, { 30 + 82 + 1, 12, 10, 24 }));
+
+    // The same pixels as a shorter title that fits: whole glyphs, no ellipsis.
+    bool matchesAPrefix = false;
+    for (int length = title.length() - 1; length > 0 && ! matchesAPrefix; --length)
+    {
+        const auto prefix = section (area, title.substring (0, length), {});
+        bool same = true;
+        for (int y = 0; y < cut.getHeight() && same; ++y)
+            for (int x = 0; x < cut.getWidth() && same; ++x)
+                same = cut.getPixelAt (x, y) == prefix.getPixelAt (x, y);
+        matchesAPrefix = same;
+    }
+    EXPECT_TRUE (matchesAPrefix);
+}
+
+//==================================================================================================
+TEST (UiLedWindow, BezelFaceAndLightEdge)
+{
+    const auto image = uitest::render (120, 60, [] (juce::Graphics& g) { ui::paintLedWindow (g, { 10.0f, 10.0f, 100.0f, 40.0f }); });
+    const juce::Colour bezel (0xff2a2b2e);
+    EXPECT_TRUE (near (image.getPixelAt (60, 51), bezel, 0));
+    EXPECT_TRUE (near (image.getPixelAt (60, 8), bezel, 0));
+    EXPECT_TRUE (near (image.getPixelAt (60, 53), ui::alpha (juce::Colours::white, 0x99), 3)); // one unit below the bezel
+    EXPECT_EQ (image.getPixelAt (60, 6).getAlpha(), 0);
+    EXPECT_TRUE (near (image.getPixelAt (60, 49), juce::Colour (0xff030303), 2)); // face bottom
+    // The face's top is tinted toward the LED colour, then shaded by the inner shadow.
+    const auto top = image.getPixelAt (60, 10);
+    EXPECT_GT (top.getRed(), top.getBlue());
+    EXPECT_LT (top.getBrightness(), image.getPixelAt (60, 24).getBrightness() + 0.01f);
+}
+
+TEST (UiLedWindow, InnerShadowRunsOverTheBezelBelowALowFace)
+{
+    const juce::Colour bezel (0xff2a2b2e);
+    const auto low = uitest::render (120, 40, [] (juce::Graphics& g) { ui::paintLedWindow (g, { 10.0f, 10.0f, 100.0f, 6.0f }); });
+    const auto tall = uitest::render (120, 60, [] (juce::Graphics& g) { ui::paintLedWindow (g, { 10.0f, 10.0f, 100.0f, 40.0f }); });
+
+    // One unit below the face (7.5 of the shadow's 12 units down): the bezel is shaded.
+    const float shade = 0xb2 * (1.0f - 7.5f / 12.0f) / 255.0f;
+    EXPECT_TRUE (near (low.getPixelAt (60, 17), bezel.overlaidWith (juce::Colours::black.withAlpha (shade)), 3));
+    EXPECT_TRUE (near (tall.getPixelAt (60, 51), bezel, 0));
+}
+
+TEST (UiLedGlass, StaysInsideTheFace)
+{
+    const juce::Rectangle<float> face (10.0f, 10.0f, 100.0f, 40.0f);
+    const auto image = uitest::render (120, 60, [&] (juce::Graphics& g) { ui::paintLedGlass (g, face); });
+    EXPECT_TRUE (uitest::isClear (image, { 0, 0, 120, 10 }));
+    EXPECT_TRUE (uitest::isClear (image, { 0, 50, 120, 10 }));
+    EXPECT_TRUE (uitest::isClear (image, { 0, 0, 10, 60 }));
+    EXPECT_TRUE (uitest::isClear (image, { 110, 0, 10, 60 }));
+    EXPECT_GT (image.getPixelAt (20, 14).getAlpha(), 0);  // sheen at the top left
+    EXPECT_GT (image.getPixelAt (60, 10).getAlpha(), 0);  // rim
+}
+
+TEST (UiRackSlot, SpansShadowToLipWithTheScrewOnTop)
+{
+    const auto image = uitest::render (40, 40, [] (juce::Graphics& g) { ui::rackSlot (g, { 20.0f, 20.0f }); });
+    const auto rows = uitest::touchedRows (image);
+    EXPECT_EQ (rows.first, 7);  // shadow, one unit above the slot
+    EXPECT_EQ (rows.last, 32);  // lip line under the slot
+
+    EXPECT_TRUE (near (image.getPixelAt (20, 7), ui::alpha (juce::Colours::black, 0x59), 8)); // nearly covered
+    EXPECT_TRUE (near (image.getPixelAt (20, 9), juce::Colour (0xff060607), 0));
+    EXPECT_TRUE (near (image.getPixelAt (20, 32), ui::alpha (juce::Colours::white, 0x8c), 3));
+    EXPECT_EQ (image.getPixelAt (14, 32).getAlpha(), 0); // the lip is 9 units long
+
+    // The screw, opaque, centred two units below the slot's centre.
+    const auto screw = image.getPixelAt (20, 22);
+    EXPECT_EQ (screw.getAlpha(), 255);
+    EXPECT_GT (uitest::distance (screw, juce::Colour (0xff060607)), 40);
+}
+} // namespace

@@ -1,0 +1,56 @@
+#include "ui/Knob.h"
+
+#include <cmath>
+
+namespace ui
+{
+namespace
+{
+constexpr float rotaryStart = 1.25f * juce::MathConstants<float>::pi; // half past seven
+constexpr float rotaryEnd = 2.75f * juce::MathConstants<float>::pi;   // half past four
+constexpr int dragPixelsForFullRange = 220;
+
+constexpr int captionHeight = 16;
+constexpr int sliderTop = 18; // caption plus a gap of 2
+constexpr int valueBoxHeight = 18;
+constexpr int captionAlpha = 0xe6, disabledCaptionAlpha = 0x80;
+} // namespace
+
+Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& caption,
+            juce::Colour accent, bool bipolar)
+    : label (caption)
+{
+    auto* parameter = state.getParameter (parameterId);
+    if (parameter != nullptr)
+        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
+
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setRotaryParameters (rotaryStart, rotaryEnd, true);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, accent);
+    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    slider.setVelocityBasedMode (false);
+    slider.setMouseDragSensitivity (dragPixelsForFullRange);
+    slider.getProperties().set ("bipolar", bipolar);
+
+    if (parameter != nullptr)
+        slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+    addAndMakeVisible (slider);
+}
+
+Knob::~Knob() = default;
+
+void Knob::resized()
+{
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, getWidth(), valueBoxHeight);
+    const int top = juce::jmin (getHeight(), sliderTop);
+    slider.setBounds (getLocalBounds().withTrimmedTop (top));
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    const auto ink = isEnabled() ? alpha (plateInk(), captionAlpha) : alpha (plateInkDim(), disabledCaptionAlpha);
+    const auto area = getLocalBounds().withHeight (juce::jmin (getHeight(), captionHeight)).toFloat();
+    plateText (g, label.toUpperCase(), area, juce::Justification::centred, engraved (lettering::knobCaption), ink);
+}
+} // namespace ui

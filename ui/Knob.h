@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/UiKit.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace ui
+{
+// A captioned rotary control bound to one parameter. The look-and-feel draws the rotary, its dot
+// scale and the value box; the knob paints its caption and lays out the slider.
+class Knob : public juce::Component
+{
+public:
+    // An unknown parameter ID leaves the knob unbound: it draws and turns but reaches nothing.
+    Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& caption,
+          juce::Colour accent, bool bipolar);
+    ~Knob() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Slider slider;
+    juce::String label;
+    // Declared after the slider so that it stops listening before the slider goes.
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Knob)
+};
+} // namespace ui

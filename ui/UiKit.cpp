@@ -1,0 +1,54 @@
+#include "ui/UiKit.h"
+
+namespace ui
+{
+namespace
+{
+// The engraving's highlight: light from above catches the lower lip of each letter.
+constexpr int highlightAlpha = 0x73;
+constexpr float highlightDrop = 1.0f;
+} // namespace
+
+RackSkin defaultRackSkin()
+{
+    return { juce::Colour (0xff1c1c1f),   // ink
+             juce::Colour (0xff4b4e55),   // inkDim
+             juce::Colour (0xff2a54a0),   // accent
+             juce::Colour (0xffff4a2a),   // led
+             juce::Colour (0xfff2ede2) }; // pointer
+}
+
+RackSkin& skinStore()
+{
+    static RackSkin skin = defaultRackSkin();
+    return skin;
+}
+
+juce::Font uiFont (float height, bool bold)
+{
+    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
+}
+
+juce::Font engraved (float height, bool bold, float kerning)
+{
+    return uiFont (height, bold).withExtraKerningFactor (kerning);
+}
+
+juce::Font engraved (const Engraving& style)
+{
+    return engraved (style.height, style.bold, style.kerning);
+}
+
+juce::Colour plateInk() { return skinStore().ink; }
+juce::Colour plateInkDim() { return skinStore().inkDim; }
+
+void plateText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                juce::Justification justification, juce::Font font, juce::Colour colour)
+{
+    g.setFont (font);
+    g.setColour (alpha (juce::Colours::white, highlightAlpha));
+    g.drawText (text, area.translated (0.0f, highlightDrop), justification, false);
+    g.setColour (colour);
+    g.drawText (text, area, justification, false);
+}
+} // namespace ui

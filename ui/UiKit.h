@@ -1,0 +1,119 @@
+#pragma once
+
+// The rack skin's shared pieces: palette, skin record, lettering and the surface painters.
+// Message thread only; painters read the skin on every call and keep nothing.
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+namespace ui
+{
+// The palette. One definition here so every source file sees the same values.
+namespace colours
+{
+    inline const juce::Colour text     { 0xffeee2c9 }; // light lettering on dark surfaces
+    inline const juce::Colour dim      { 0xffa69a87 }; // dimmed lettering, disabled pointer
+    inline const juce::Colour copper   { 0xffc8925e }; // selection and highlight
+    inline const juce::Colour lamp     { 0xffffb84d }; // lit elements mix their accent toward it
+    inline const juce::Colour well     { 0xff0a0a0a }; // text box being edited
+    inline const juce::Colour master   { 0xffd9b98c };
+    inline const juce::Colour space    { 0xff6ec8ff };
+    inline const juce::Colour creative { 0xffc79bf2 };
+    inline const juce::Colour compare  { 0xffff6b5b };
+    inline const juce::Colour echo     { 0xffffb347 };
+} // namespace colours
+
+// How far a lit element moves its accent toward the lamp colour.
+inline constexpr float litMix = 0.55f;
+
+// The colour a lamp, lit segment or lit scale dot of this accent shows.
+inline juce::Colour litColour (juce::Colour accent) { return accent.interpolatedWith (colours::lamp, litMix); }
+
+// A colour with its alpha byte replaced.
+inline juce::Colour alpha (juce::Colour colour, int alphaByte) { return colour.withAlpha ((juce::uint8) alphaByte); }
+
+// The five skin colours every painter reads.
+struct RackSkin
+{
+    juce::Colour ink;     // engraved lettering, unlit scale dots
+    juce::Colour inkDim;  // subtitles, meter captions, disabled captions
+    juce::Colour accent;  // product lettering
+    juce::Colour led;     // LED readouts and the tint of display faces
+    juce::Colour pointer; // pointer line of an enabled knob
+};
+
+// The values the editor writes into the store when it is built.
+RackSkin defaultRackSkin();
+
+// The one skin record of the process, created on first use.
+RackSkin& skinStore();
+
+// An engraved caption style.
+struct Engraving
+{
+    float height;
+    bool bold;
+    float kerning;
+};
+
+// The engraved caption styles in use.
+namespace lettering
+{
+    inline constexpr Engraving knobCaption     { 10.0f, true, 0.2f };
+    inline constexpr Engraving sectionTitle    { 14.0f, true, 0.3f };
+    inline constexpr Engraving sectionSubtitle { 9.0f, true, 0.22f };
+    inline constexpr Engraving segmentCaption  { 10.5f, true, 0.1f };
+    inline constexpr Engraving segmentCaptionLow { 9.5f, true, 0.1f }; // segments lower than segmentLowBelow
+    inline constexpr float segmentLowBelow = 22.0f;
+    inline constexpr Engraving toggleCaption   { 10.5f, true, 0.14f };
+    inline constexpr Engraving meterCaption    { 9.5f, true, 0.12f };
+} // namespace lettering
+
+// Ordinary UI text: the default sans-serif, no extra kerning.
+juce::Font uiFont (float height, bool bold);
+
+// uiFont with extra kerning, for engraved captions.
+juce::Font engraved (float height, bool bold, float kerning);
+juce::Font engraved (const Engraving& style);
+
+juce::Colour plateInk();
+juce::Colour plateInkDim();
+
+// Dark letters with a light edge one unit below, as light catches an engraving. Cuts text that
+// does not fit instead of adding an ellipsis. Leaves the context's font and colour set.
+void plateText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                juce::Justification justification, juce::Font font, juce::Colour colour);
+
+//==================================================================================================
+// Surface painters. Artwork is drawn at two image pixels per unit.
+
+// Titled frame of a faceplate section: two strokes, an accent tab, the title and, when it fits
+// beside the title, the subtitle.
+void paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
+                   const juce::String& subtitle, juce::Colour accent);
+
+// Bezel, dark face and inner top shadow behind a display; `face` is the display face.
+void paintLedWindow (juce::Graphics& g, juce::Rectangle<float> face);
+
+// Glass sheen and rim, painted over a display's readout.
+void paintLedGlass (juce::Graphics& g, juce::Rectangle<float> face);
+
+// One oblong mounting slot with its screw, centred on `centre`.
+void rackSlot (juce::Graphics& g, juce::Point<float> centre);
+} // namespace ui
+
+namespace art
+{
+// The embedded image with this data, decoded once and kept by the image cache.
+juce::Image image (const char* data, int size);
+
+// Stretches `image` into `area` by nine-slice; `border` is in image pixels.
+void nine (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, int border);
+
+// Fills `area` with `image` repeated at half scale, its pixel (0, 0) on `origin`.
+void tile (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, juce::Point<float> origin);
+
+// Draws `image` as a square of side `side` centred on `centre`; with `useAsMask` the image's
+// alpha is filled with the context's current colour. Invalid or empty images are skipped.
+void square (juce::Graphics& g, const juce::Image& image, juce::Point<float> centre, float side,
+             bool useAsMask = false);
+} // namespace art
