@@ -1,15 +1,9 @@
+#include "bench/dsp/BenchSupport.h"
 #include "dsp/Echo.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <random>
-#include <vector>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using bench::blockSize;
 
 // Renders noise through the echo in host-sized blocks. Reports the real-time factor: seconds of
 // audio rendered per second of CPU.
@@ -23,32 +17,23 @@ void renderEcho (benchmark::State& state, int32_t type, int32_t wear)
     params.depth = 0.5;
 
     echo::Echo echo;
-    echo.prepare (rate);
-
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    std::vector<float> inL (blockSize), inR (blockSize), outL (blockSize), outR (blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        inL[size_t (i)] = noise (rng);
-        inR[size_t (i)] = noise (rng);
-    }
+    echo.prepare (bench::rate);
+    bench::NoiseBlock b;
 
     // Fill the loop first, so the measurement sees repeats and not an empty ring.
-    for (int i = 0; i < int (rate) / blockSize; ++i)
-        echo.process (inL.data(), inR.data(), outL.data(), outR.data(), blockSize, params);
+    for (int i = 0; i < int (bench::rate) / blockSize; ++i)
+        echo.process (b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), blockSize, params);
 
     int64_t samples = 0;
     for (auto _ : state)
     {
-        echo.process (inL.data(), inR.data(), outL.data(), outR.data(), blockSize, params);
-        benchmark::DoNotOptimize (outL.data());
-        benchmark::DoNotOptimize (outR.data());
+        echo.process (b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), blockSize, params);
+        benchmark::DoNotOptimize (b.outL.data());
+        benchmark::DoNotOptimize (b.outR.data());
         benchmark::ClobberMemory();
         samples += blockSize;
     }
-    state.counters["rtf"] = benchmark::Counter (double (samples) / rate, benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (samples);
+    bench::reportRealTime (state, samples);
 }
 
 void EchoAnalogClean (benchmark::State& state) { renderEcho (state, 1, 0); }

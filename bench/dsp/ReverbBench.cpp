@@ -1,51 +1,37 @@
+#include "bench/dsp/BenchSupport.h"
 #include "dsp/ReverbEngine.h"
-
-#include <benchmark/benchmark.h>
-
-#include <random>
-#include <vector>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using bench::blockSize;
 
 // Renders noise through one engine in host-sized blocks, applying the record every block as the
 // processor does. Reports the real-time factor: seconds of audio rendered per second of CPU.
 void renderEngine (benchmark::State& state, const verb::Params& params)
 {
     verb::Engine engine;
-    engine.prepare (rate);
+    engine.prepare (bench::rate);
     engine.applyParams (params, true);
-
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    std::vector<float> inL (blockSize), inR (blockSize), outL (blockSize), outR (blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        inL[size_t (i)] = noise (rng);
-        inR[size_t (i)] = noise (rng);
-    }
+    bench::NoiseBlock b;
 
     // Let the glides settle so the measurement sees the steady state of the settings.
-    for (int i = 0; i < int (rate) / blockSize; ++i)
+    for (int i = 0; i < int (bench::rate) / blockSize; ++i)
     {
         engine.applyParams (params, false);
-        engine.process (inL.data(), inR.data(), outL.data(), outR.data(), blockSize);
+        engine.process (b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), blockSize);
     }
 
     int64_t samples = 0;
     for (auto _ : state)
     {
         engine.applyParams (params, false);
-        engine.process (inL.data(), inR.data(), outL.data(), outR.data(), blockSize);
-        benchmark::DoNotOptimize (outL.data());
-        benchmark::DoNotOptimize (outR.data());
+        engine.process (b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), blockSize);
+        benchmark::DoNotOptimize (b.outL.data());
+        benchmark::DoNotOptimize (b.outR.data());
         benchmark::ClobberMemory();
         samples += blockSize;
     }
-    state.counters["rtf"] = benchmark::Counter (double (samples) / rate, benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (samples);
+    bench::reportRealTime (state, samples);
 }
 
 void ReverbHallDefault (benchmark::State& state) { renderEngine (state, verb::Params {}); }
