@@ -50,6 +50,8 @@ struct Format
     bool hostSeesTail;       // ...nor to report a tail length
 };
 
+void PrintTo (const Format& format, std::ostream* out) { *out << format.name; }
+
 const Format formats[] {
     { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, VESKA_VST3_PATH, true, true, true },
     { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, VESKA_LV2_PATH, false, false, false },

@@ -241,7 +241,7 @@ TEST (State, RandomlyMutatedBlobsNeverCrashOrCorrupt)
                 case 0: bytes[rng() % blob.getSize()] = (uint8_t) rng(); break;
                 case 1: bytes[rng() % blob.getSize()] ^= (uint8_t) (1u << (rng() % 8)); break;
                 case 2: blob.setSize (1 + rng() % blob.getSize()); bytes = static_cast<uint8_t*> (blob.getData()); break;
-                default: bytes[8 + rng() % (blob.getSize() > 9 ? blob.getSize() - 9 : 1) % blob.getSize()] = "<>\"=/ 0.-e"[rng() % 10]; break;
+                default: bytes[rng() % blob.getSize()] = "<>\"=/ 0.-e"[rng() % 10]; break; // XML-ish damage
             }
         }
 
