@@ -175,8 +175,7 @@ TEST (BlockChain, GainMatchStaysAtZeroForSilenceAndWithinTwentyFourDecibels)
     for (size_t i = 0; i < left.size(); ++i)
         right[i] = -left[i];
     hot.run ({ left, right });
-    EXPECT_LE (hot.processor.gainMatchDb.load(), 24.0f + 1e-3f);
-    EXPECT_GE (hot.processor.gainMatchDb.load(), -24.0f - 1e-3f);
+    EXPECT_NEAR (hot.processor.gainMatchDb.load(), 24.0f, 1e-3f);
 }
 
 TEST (BlockChain, CompareGivesTheInputTimesTheOutputGain)
