@@ -197,7 +197,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     const double drive = type.drive;
     const double hiss = wear.hiss;
 
-    const double lfoDepth = p.depth > kModOffBelow ? fs * (kModDepthSeconds * p.depth * p.depth + kModFloorSeconds) : 0.0;
+    const double lfoDepth = p.depth > kModOffBelow ? fs * (kModDepthSeconds * (p.depth * p.depth) + kModFloorSeconds) : 0.0;
     const double warbleDepth = fs * (type.warbleSeconds * wear.warbleScale);
     const double wobbleDepth = fs * wear.wobbleSeconds.value_or (type.cleanWobbleSeconds);
     const double lfoStep = p.rateHz / fs;

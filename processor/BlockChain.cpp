@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr float minBpm = 20.0f, maxBpm = 400.0f;
-constexpr double minEchoMs = 10.0, maxEchoMs = 2000.0;
 constexpr double feedbackPerPercent = 0.0098; // 100 % repeats gives a loop gain of 0.98
 constexpr double silentMeanSquare = 1e-7;     // below this the loudness averages stand still
 constexpr double quietWetMeanSquare = 1e-9;
@@ -49,7 +47,8 @@ double ReverbProcessor::echoMs() const
         return values.echoTime->load();
 
     const auto index = (size_t) juce::jlimit (0, (int) kEchoDivs.size() - 1, (int) values.echoDiv->load());
-    return juce::jlimit (minEchoMs, maxEchoMs, kEchoDivs[index].beats * 60000.0 / hostBpm.load());
+    return juce::jlimit ((double) limits::echoTimeMinMs, (double) limits::echoTimeMaxMs,
+                         kEchoDivs[index].beats * 60000.0 / hostBpm.load());
 }
 
 void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -58,6 +57,10 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const int n = buffer.getNumSamples();
     if (n <= 0)
+        return;
+
+    // A host that processes before preparing gets its input back rather than a crash.
+    if (reverseRing[0].empty())
         return;
 
     const int nIn = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
@@ -69,8 +72,8 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (auto* playHead = getPlayHead())
         if (const auto position = playHead->getPosition())
-            if (const auto bpm = position->getBpm())
-                hostBpm.store (juce::jlimit (minBpm, maxBpm, (float) *bpm));
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm)) // a NaN would stick in both engines
+                hostBpm.store (juce::jlimit (limits::tempoMinBpm, limits::tempoMaxBpm, (float) *bpm));
 
     float* dryL = dryBuffer.getWritePointer (0);
     float* dryR = dryBuffer.getWritePointer (1);
@@ -146,31 +149,39 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     // Equal-power crossfade: 0 is all dry, 1 all wet.
     mixSmooth.setTargetValue (values.mix->load() / 100.0f);
-    const bool mixMoving = mixSmooth.isSmoothing();
-    float wetGain = std::sin (mixSmooth.getCurrentValue() * halfPi);
-    float dryGain = std::cos (mixSmooth.getCurrentValue() * halfPi);
-    for (int i = 0; i < n; ++i)
+    if (mixSmooth.isSmoothing())
     {
-        if (mixMoving)
+        for (int i = 0; i < n; ++i)
         {
             const float angle = mixSmooth.getNextValue() * halfPi;
-            wetGain = std::sin (angle);
-            dryGain = std::cos (angle);
+            const float wetGain = std::sin (angle), dryGain = std::cos (angle);
+            wetL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
+            wetR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
         }
-        wetL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-        wetR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+    }
+    else
+    {
+        const float angle = mixSmooth.getCurrentValue() * halfPi;
+        const float wetGain = std::sin (angle), dryGain = std::cos (angle);
+        for (int i = 0; i < n; ++i)
+        {
+            wetL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
+            wetR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+        }
     }
 
     if (order == 1)
         echo.process (wetL, wetR, echoL, echoR, n, echoParams);
 
-    // The echo comes back after the mix, ducked together with the reverb.
-    for (int i = 0; i < n; ++i)
-    {
-        const float echoGain = auxL[i] * echoLevel;
-        wetL[i] += echoGain * echoL[i];
-        wetR[i] += echoGain * echoR[i];
-    }
+    // The echo comes back after the mix, ducked together with the reverb. At level 0 it adds
+    // nothing (its output is always finite), so the loop is skipped.
+    if (echoLevel != 0.0f)
+        for (int i = 0; i < n; ++i)
+        {
+            const float echoGain = auxL[i] * echoLevel;
+            wetL[i] += echoGain * echoL[i];
+            wetR[i] += echoGain * echoR[i];
+        }
 
     const double msDry = sumOfSquares (dryL, dryR, n) / (2.0 * n);
     const double msWet = sumOfSquares (wetL, wetR, n) / (2.0 * n);
@@ -189,13 +200,25 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     compareSmooth.setTargetValue (values.compare->load() > 0.5f ? 1.0f : 0.0f);
     outputSmooth.setTargetValue (juce::Decibels::decibelsToGain (values.output->load()));
 
-    for (int i = 0; i < n; ++i)
+    if (matchSmooth.isSmoothing() || compareSmooth.isSmoothing() || outputSmooth.isSmoothing())
     {
-        const float g = matchSmooth.getNextValue();
-        const float c = compareSmooth.getNextValue();
-        const float o = outputSmooth.getNextValue();
-        wetL[i] = ((1.0f - c) * wetL[i] * g + c * dryL[i]) * o;
-        wetR[i] = ((1.0f - c) * wetR[i] * g + c * dryR[i]) * o;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = matchSmooth.getNextValue();
+            const float c = compareSmooth.getNextValue();
+            const float o = outputSmooth.getNextValue();
+            wetL[i] = ((1.0f - c) * wetL[i] * g + c * dryL[i]) * o;
+            wetR[i] = ((1.0f - c) * wetR[i] * g + c * dryR[i]) * o;
+        }
+    }
+    else
+    {
+        const float g = matchSmooth.getCurrentValue(), c = compareSmooth.getCurrentValue(), o = outputSmooth.getCurrentValue();
+        for (int i = 0; i < n; ++i)
+        {
+            wetL[i] = ((1.0f - c) * wetL[i] * g + c * dryL[i]) * o;
+            wetR[i] = ((1.0f - c) * wetR[i] * g + c * dryR[i]) * o;
+        }
     }
 
     const float match = matchSmooth.getCurrentValue();

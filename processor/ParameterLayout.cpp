@@ -68,7 +68,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ReverbProcessor::createLayou
                 floatParam (ids::echoLevel, echoRelease, "Echo Level", unit, 0.0f, percent),
                 choiceParam (ids::echoType, echoRelease, "Echo Type", echoTypeNames(), 1),
                 choiceParam (ids::echoQuality, echoRelease, "Echo Wear", echoWearNames(), 0),
-                floatParam (ids::echoTime, echoRelease, "Echo Time", range (10.0f, 2000.0f, 0.1f, 0.4f), 375.0f, echoTime),
+                floatParam (ids::echoTime, echoRelease, "Echo Time", range (limits::echoTimeMinMs, limits::echoTimeMaxMs, 0.1f, 0.4f), 375.0f, echoTime),
                 boolParam (ids::echoSync, echoRelease, "Echo Sync"),
                 choiceParam (ids::echoDiv, echoRelease, "Echo Note", echoDivNames(), 7),
                 floatParam (ids::echoRepeats, echoRelease, "Echo Repeats", unit, 35.0f, percent),

@@ -36,6 +36,13 @@ inline constexpr const char* echoRate = "echo_rate";
 inline constexpr const char* echoDepth = "echo_depth";
 } // namespace ids
 
+// Limits used both by the parameter layout and where the values are computed.
+namespace limits
+{
+inline constexpr float echoTimeMinMs = 10.0f, echoTimeMaxMs = 2000.0f;
+inline constexpr float tempoMinBpm = 20.0f, tempoMaxBpm = 400.0f;
+} // namespace limits
+
 // Value-to-text functions of the float parameters: what hosts and the editor show.
 namespace paramtext
 {

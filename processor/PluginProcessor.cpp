@@ -105,7 +105,8 @@ bool ReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 int ReverbProcessor::getNumPrograms() { return std::max (1, bank.size()); }
-int ReverbProcessor::getCurrentProgram() { return std::max (0, bank.current()); }
+// A project may carry an index from a damaged file; hosts index their program list with it.
+int ReverbProcessor::getCurrentProgram() { return juce::jlimit (0, getNumPrograms() - 1, bank.current()); }
 void ReverbProcessor::setCurrentProgram (int index) { bank.load (index); }
 
 const juce::String ReverbProcessor::getProgramName (int index)

@@ -111,6 +111,8 @@ private:
     void reverseTail (float decaySeconds, int n);
     void gatedTail (float decaySeconds, int n);
     void duckAndWidth (float duckPercent, float widthPercent, int n);
+    template <bool ducking>
+    void duckAndWidthLoop (float depthDb, int n);
 
     verb::Engine engine;
     juce::AudioBuffer<float> dryBuffer, wetBuffer, echoBuffer, auxBuffer;

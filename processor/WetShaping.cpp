@@ -108,6 +108,16 @@ void ReverbProcessor::duckAndWidth (float duckPercent, float widthPercent, int n
     const float depthDb = (duckPercent / 100.0f) * duckDepthDb;
     widthSmooth.setTargetValue (widthPercent / 100.0f);
 
+    // With no depth the key's level does not matter, so its logarithm and power are skipped.
+    if (depthDb != 0.0f)
+        duckAndWidthLoop<true> (depthDb, n);
+    else
+        duckAndWidthLoop<false> (depthDb, n);
+}
+
+template <bool ducking>
+void ReverbProcessor::duckAndWidthLoop (float depthDb, int n)
+{
     const float* dryL = dryBuffer.getReadPointer (0);
     const float* dryR = dryBuffer.getReadPointer (1);
     float* wetL = wetBuffer.getWritePointer (0);
@@ -119,8 +129,8 @@ void ReverbProcessor::duckAndWidth (float duckPercent, float widthPercent, int n
         const float key = std::max (std::abs (dryL[i]), std::abs (dryR[i]));
         duckEnv = key + (duckEnv - key) * (key > duckEnv ? duckAttack : duckRelease);
 
-        float gain = 1.0f; // with no depth the level of the key does not matter
-        if (depthDb != 0.0f)
+        float gain = 1.0f;
+        if constexpr (ducking)
         {
             const float amount = duckEnv > 0.0f
                                      ? juce::jlimit (0.0f, 1.0f, (std::max (20.0f * std::log10 (duckEnv), -100.0f) - duckFloorDb) / duckRangeDb)

@@ -220,24 +220,26 @@ TEST (ReverbGravity, AnImpulseSwellsOverTheSpanThenStops)
 
 TEST (ReverbTiming, FirstReflectionArrivesAtTheFirstTap)
 {
-    for (int space : { 0, 1, 2 })
+    // The first two reflections, 4.1 and 7.3 ms, stretched by (0.8 size + 0.6) and the space's
+    // spread (Room 0.7, Chamber 1, Hall 1.5), in whole samples at 48 kHz, size 0.6.
+    struct Case
+    {
+        int space;
+        size_t firstTap, secondTap;
+    };
+    for (const auto& c : { Case { 0, 148, 264 }, Case { 1, 212, 378 }, Case { 2, 318, 567 } })
     {
         verb::Params params;
-        params.space = space;
+        params.space = c.space;
         params.predelayMs = 0.0f;
-        ASSERT_GT (verb::voices()[size_t (space)].erLevel, 0.0f);
         auto engine = preparedEngine (params);
         const auto ir = render (*engine, params, impulse (0.2));
 
-        const auto perMs = float (rate / 1000.0);
-        const float spread = (0.8f * params.size + 0.6f) * verb::voices()[size_t (space)].erSpread;
-        const auto firstTap = size_t (verb::erMs()[0] * spread * perMs);
-        const auto secondTap = size_t (verb::erMs()[1] * spread * perMs);
-        EXPECT_EQ (measure::onsetOf (ir.left), firstTap) << spaceNames[space];
-        EXPECT_EQ (measure::onsetOf (ir.right), firstTap) << spaceNames[space];
+        EXPECT_EQ (measure::onsetOf (ir.left), c.firstTap) << spaceNames[c.space];
+        EXPECT_EQ (measure::onsetOf (ir.right), c.firstTap) << spaceNames[c.space];
         // Even reflections lean left (pan 0.2: gains sqrt 0.8 and sqrt 0.2), odd ones right.
-        EXPECT_NEAR (ir.left[firstTap] / ir.right[firstTap], 2.0f, 1.0e-4f) << spaceNames[space];
-        EXPECT_GT (ir.right[secondTap], ir.left[secondTap]) << spaceNames[space];
+        EXPECT_NEAR (ir.left[c.firstTap] / ir.right[c.firstTap], 2.0f, 1.0e-4f) << spaceNames[c.space];
+        EXPECT_GT (ir.right[c.secondTap], ir.left[c.secondTap]) << spaceNames[c.space];
     }
 }
 

@@ -18,6 +18,41 @@ const std::vector<std::pair<const char*, const char*>> expectedList {
     { "Synth", "Triplet Bounce" }, { "FX", "Verb Into Echo" }, { "FX", "Runaway Echo" },
 };
 
+// Every entry's settings in the order they are applied, as "id value" pairs.
+const std::vector<const char*> expectedSettings {
+    "",
+    "space 3 decay 1.8 predelay 40 tone 10 mix 22 duck 30",
+    "space 2 decay 3.2 predelay 60 tone -10 mix 25 duck 25",
+    "space 2 decay 4.5 predelay 50 shimmer 35 mix 25 duck 30",
+    "space 0 decay 0.7 size 40 predelay 10 mix 15",
+    "space 1 decay 1.6 predelay 20 tone -15 mix 30 width 130",
+    "space 2 decay 3.8 predelay 30 tone -20 mix 35 width 140",
+    "space 0 decay 0.4 size 20 tone -40 mix 10 width 60",
+    "space 0 decay 0.9 size 50 predelay 15 mix 20",
+    "space 2 decay 6 mod 50 shimmer 20 mix 35",
+    "space 3 decay 2.2 tone 30 mod 40 mix 25",
+    "space 3 decay 1.2 predelay 10 tone 20 mix 25",
+    "space 0 decay 0.6 size 35 mix 20",
+    "space 2 decay 2.5 predelay 15 tone 10 mix 30",
+    "space 2 decay 2.5 predelay 25 tone -20 mix 22",
+    "space 4 decay 12 mod 50 mix 40",
+    "space 1 decay 0.8 size 45 tone -10 mix 8",
+    "space 4 decay 30 gravity 40 mod 60 mix 50",
+    "space 2 decay 9 shimmer 70 predelay 80 mix 40",
+    "space 2 decay 1.6 tail 1 predelay 5 tone 15 mix 35",
+    "space 1 decay 2.4 tail 1 size 70 mix 30",
+    "space 2 decay 3 tail 2 mix 30 duck 20",
+    "space 3 decay 4 tail 2 mod 40 mix 45",
+    "space 0 decay 0.8 mix 15 echo_level 40 echo_type 2 echo_time 110 echo_repeats 8",
+    "space 2 decay 2.8 mix 22 duck 40 echo_level 45 echo_type 0 echo_sync 1 echo_div 7 echo_repeats 35",
+    "space 2 decay 4 mix 35 mod 40 echo_level 55 echo_type 1 echo_time 450 echo_repeats 45 echo_split 45 echo_ratio 2 echo_depth 30",
+    "space 3 decay 3.5 mix 35 echo_level 55 echo_type 2 echo_quality 1 echo_time 520 echo_repeats 60",
+    "space 4 decay 8 mix 40 echo_level 60 echo_type 2 echo_quality 2 echo_time 640 echo_repeats 55 echo_depth 40",
+    "space 1 decay 1.5 mix 20 echo_level 50 echo_type 0 echo_sync 1 echo_div 8 echo_repeats 40 echo_split 50 echo_ratio 1",
+    "space 2 decay 5 mix 40 order 1 echo_level 55 echo_type 1 echo_time 600 echo_repeats 55",
+    "space 3 decay 2 mix 25 echo_level 50 echo_type 2 echo_time 380 echo_repeats 92 echo_depth 35",
+};
+
 constexpr double sr = 48000.0;
 
 // A dry drum-like hit followed by a sustained chord, at -12 dBFS peak.
@@ -63,6 +98,11 @@ TEST (FactoryPresets, AreTheThirtyOneEntriesWordForWord)
     {
         EXPECT_EQ (list[i].category, expectedList[i].first) << i;
         EXPECT_EQ (list[i].name, expectedList[i].second) << i;
+
+        juce::StringArray settings;
+        for (const auto& v : list[i].values)
+            settings.add (v.id + " " + juce::String (v.value));
+        EXPECT_EQ (settings.joinIntoString (" "), expectedSettings[i]) << list[i].name;
     }
     EXPECT_TRUE (list[0].values.empty());
 }

@@ -92,11 +92,16 @@ TEST (BlockChain, MixFollowsTheEqualPowerLaw)
         rig.prepare();
         return rig.run ({ noise (rig.samples (0.5), 0.3f, 1), noise (rig.samples (0.5), 0.3f, 2) });
     };
-    const auto dry = render (0.0f), wet = render (100.0f), half = render (50.0f);
-    const float g = std::sqrt (0.5f);
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < dry[ch].size(); ++i)
-            ASSERT_NEAR (half[ch][i], g * (wet[ch][i] + dry[ch][i]), 1e-5f) << "channel " << ch << " sample " << i;
+    const auto dry = render (0.0f), wet = render (100.0f);
+    for (float mix : { 25.0f, 50.0f, 75.0f })
+    {
+        const auto mixed = render (mix);
+        const float angle = mix / 100.0f * juce::MathConstants<float>::halfPi;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < dry[ch].size(); ++i)
+                ASSERT_NEAR (mixed[ch][i], std::sin (angle) * wet[ch][i] + std::cos (angle) * dry[ch][i], 1e-5f)
+                    << "mix " << mix << ", channel " << ch << ", sample " << i;
+    }
 
     const auto input = noise (24000, 0.3f, 1);
     for (size_t i = 0; i < input.size(); ++i)
@@ -229,7 +234,7 @@ TEST (BlockChain, SyncedEchoFollowsTheHostTempo)
         double bpm, ms;
     };
     for (const auto& c : { Case { 0, 400.0, 18.75 }, Case { 11, 100.0, 2000.0 }, Case { 7, 120.0, 375.0 },
-                           Case { 1, 90.0, 1000.0 / 9.0 }, Case { 11, 20.0, 2000.0 }, Case { 0, 400.0, 18.75 } })
+                           Case { 1, 90.0, 1000.0 / 9.0 }, Case { 11, 20.0, 2000.0 }, Case { 0, 20.0, 375.0 } })
     {
         Rig rig;
         rig.set (ids::echoSync, 1).set (ids::echoDiv, (float) c.div);
@@ -254,6 +259,22 @@ TEST (BlockChain, SyncedEchoFollowsTheHostTempo)
     EXPECT_NEAR (rig.processor.echoMs(), 123.4, 1e-4);
 }
 
+TEST (BlockChain, ANonsenseTempoFromTheHostIsIgnored)
+{
+    Rig rig;
+    rig.set (ids::echoSync, 1).set (ids::echoDiv, 8).set (ids::echoLevel, 50).set (ids::mix, 50);
+    rig.prepare();
+    rig.playHead.bpm = 100.0;
+    rig.run ({ silence (64) });
+    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        rig.playHead.bpm = bad;
+        const auto out = rig.run ({ noise (rig.samples (0.5), 0.3f, 8) });
+        EXPECT_TRUE (measure::allFinite (out[0]));
+        EXPECT_DOUBLE_EQ (rig.processor.echoMs(), 600.0) << "the last good tempo stays";
+    }
+}
+
 TEST (BlockChain, PublishesLevelsEveryBlockAndNothingForAnEmptyOne)
 {
     Rig rig;
@@ -265,8 +286,21 @@ TEST (BlockChain, PublishesLevelsEveryBlockAndNothingForAnEmptyOne)
     rig.run ({ half, half });
     EXPECT_NEAR (rig.processor.meterInDb.load(), -6.0206f, 1e-3f);
     EXPECT_NEAR (rig.processor.meterOutDb.load(), -6.0206f, 1e-3f);
-    EXPECT_GE (rig.processor.meterWetDb.load(), -100.0f);
     EXPECT_TRUE (std::isfinite (rig.processor.gainMatchDb.load()));
+
+    // All wet, the output is the shaped wet signal, so the two meters read the same.
+    Rig wet;
+    wet.set (ids::mix, 100);
+    wet.prepare();
+    EXPECT_EQ (wet.processor.meterWetDb.load(), -100.0f);
+    const auto input = noise (wet.samples (0.5), 0.5f, 3);
+    for (int block = 0; block < 20; ++block)
+    {
+        const auto out = wet.run ({ slice (input, block * 512, (block + 1) * 512) });
+        const double peakDb = std::max (measure::dbOf (std::max (measure::peakOf (out[0]), measure::peakOf (out[1]))), -100.0);
+        EXPECT_NEAR (wet.processor.meterWetDb.load(), peakDb, 1e-3) << "block " << block;
+        EXPECT_NEAR (wet.processor.meterOutDb.load(), peakDb, 1e-3) << "block " << block;
+    }
 
     // An empty block changes nothing and publishes nothing.
     rig.processor.meterInDb = 1.0f;

@@ -107,6 +107,8 @@ TEST (HostContract, PreparingAgainFollowsTheNewRate)
 
     setPlain (p, ids::mix, 80.0f);
     setPlain (p, ids::width, 40.0f);
+    setPlain (p, ids::output, -6.0f);
+    setPlain (p, ids::compare, 1.0f);
     p.prepareToPlay (96000.0, 128);
 
     EXPECT_EQ (probe.reverseSize(), 524288); // 403208 samples
@@ -125,9 +127,35 @@ TEST (HostContract, PreparingAgainFollowsTheNewRate)
     // Smoothers restart at the current values, with no ramp in progress.
     EXPECT_FALSE (probe.anySmoothing());
     EXPECT_FLOAT_EQ (probe.mixNow(), 0.8f);
+    EXPECT_FLOAT_EQ (probe.widthNow(), 0.4f);
+    EXPECT_FLOAT_EQ (probe.outputNow(), juce::Decibels::decibelsToGain (-6.0f));
+    EXPECT_FLOAT_EQ (probe.compareNow(), 1.0f);
+    EXPECT_FLOAT_EQ (probe.matchNow(), 1.0f);
     EXPECT_EQ (probe.duckGain(), 1.0f);
     EXPECT_EQ (probe.gateGain(), 0.0f);
     EXPECT_EQ (probe.matchDryMs(), 0.0);
+}
+
+TEST (HostContract, ReportsAProgramInsideTheListWhateverTheStateSays)
+{
+    ReverbProcessor p;
+    p.apvts.state.setProperty ("preset", 99, nullptr); // as a damaged project would restore it
+    EXPECT_EQ (p.getCurrentProgram(), 30);
+    p.apvts.state.setProperty ("preset", -7, nullptr);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+}
+
+TEST (HostContract, ABlockBeforePreparationComesBackUnchanged)
+{
+    ReverbProcessor p;
+    setPlain (p, ids::tail, 2);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int i = 0; i < 256; ++i)
+        buffer.setSample (0, i, 0.25f), buffer.setSample (1, i, -0.25f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 100), 0.25f);
+    EXPECT_EQ (buffer.getSample (1, 100), -0.25f);
 }
 
 TEST (HostContract, CreatesAnEditor)

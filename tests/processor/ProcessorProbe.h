@@ -25,6 +25,10 @@ struct ProcessorProbe
     double matchDryMs() const { return p.matchDryMs; }
     double matchWetMs() const { return p.matchWetMs; }
     float mixNow() const { return p.mixSmooth.getCurrentValue(); }
+    float widthNow() const { return p.widthSmooth.getCurrentValue(); }
+    float outputNow() const { return p.outputSmooth.getCurrentValue(); }
+    float compareNow() const { return p.compareSmooth.getCurrentValue(); }
+    float matchNow() const { return p.matchSmooth.getCurrentValue(); }
     bool anySmoothing() const
     {
         return p.mixSmooth.isSmoothing() || p.outputSmooth.isSmoothing() || p.widthSmooth.isSmoothing()

@@ -92,6 +92,7 @@ TEST (State, RoundTripRestoresEveryParameterAndThePreset)
 {
     ReverbProcessor a;
     a.setCurrentProgram (5);
+    moveEverything (a); // every parameter away from its default, so each one must travel
     setPlain (a, ids::decay, 7.77f);
     setPlain (a, ids::echoDiv, 3.0f);
     setPlain (a, ids::compare, 1.0f);

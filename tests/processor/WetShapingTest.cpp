@@ -28,6 +28,36 @@ TEST (WetShaping, ReverseGrainFollowsDecayWithinItsClamps)
     }
 }
 
+TEST (WetShaping, ReverseTailSwellsIntoTheAttack)
+{
+    // Played backwards, a tail grows out of silence towards the loud start of the reverb, which
+    // a head reaches about one grain (0.94 s at a decay of 2.4 s) after the hit.
+    auto envelope = [] (int tail)
+    {
+        Rig rig;
+        rig.set (ids::tail, (float) tail).set (ids::mix, 100).set (ids::predelay, 0);
+        rig.prepare();
+        const auto out = rig.run ({ impulse (rig.samples (2.0), 0.5f) });
+        std::vector<double> windows;
+        for (int w = 0; w < 40; ++w)
+            windows.push_back (energy (out[0], w * 2400, (w + 1) * 2400));
+        return windows;
+    };
+    auto loudest = [] (const std::vector<double>& e) { return (int) (std::max_element (e.begin(), e.end()) - e.begin()); };
+
+    const auto natural = envelope (0), reverse = envelope (2);
+    EXPECT_LE (loudest (natural), 3) << "a natural tail is loudest right after the hit";
+    const int peak = loudest (reverse);
+    EXPECT_GE (peak, 16) << "0.8 s or later";
+    EXPECT_LE (peak, 22) << "1.1 s or earlier";
+    // Silence for the first half grain, while both heads read from before the hit...
+    for (int w = 0; w < 9; ++w)
+        EXPECT_LT (reverse[(size_t) w], reverse[(size_t) peak] * 1e-6) << "window " << w;
+    // ...then a swell up to the attack.
+    for (int w = 10; w + 2 < peak; w += 2)
+        EXPECT_LT (reverse[(size_t) w], reverse[(size_t) w + 2]) << "rising towards the peak, window " << w;
+}
+
 TEST (WetShaping, GateHoldFollowsDecayWithinItsClamps)
 {
     struct Case

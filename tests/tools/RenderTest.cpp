@@ -164,6 +164,15 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
     write ("in.wav", noise (2, 1000, 0.5f, 4), 48000.0, wav);
     dir.getChildFile ("text.wav").replaceWithText ("this is not audio");
     write ("three.wav", noise (3, 1000, 0.5f, 5), 48000.0, wav);
+    {
+        // A WAV cut short by a failed copy: its header still promises the whole second.
+        const auto whole = write ("whole.wav", noise (2, 48000, 0.5f, 6), 48000.0, wav);
+        juce::MemoryBlock bytes;
+        whole.loadFileAsData (bytes);
+        dir.getChildFile ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize() / 3);
+        whole.deleteFile();
+    }
+    dir.getChildFile ("folder").createDirectory();
     const auto in = dir.getChildFile ("in.wav").getFullPathName();
     const auto out = dir.getChildFile ("out.wav").getFullPathName();
 
@@ -176,6 +185,11 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         { { dir.getChildFile ("missing.wav").getFullPathName(), out }, "cannot find input file" },
         { { dir.getChildFile ("text.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("three.wav").getFullPathName(), out }, "only mono and stereo" },
+        { { dir.getChildFile ("cut.wav").getFullPathName(), out }, "is truncated" },
+        { { dir.getChildFile ("folder").getFullPathName(), out }, "is a folder, not an audio file" },
+        { { in, dir.getChildFile ("out.flac").getFullPathName() }, "writes WAV files only" },
+        { { in, out, "--set", "decay=0x10" }, "'0x10' is not a number for decay" },
+        { { in, out, "--set", "decay=inf" }, "'inf' is not a number for decay" },
         { { in, out, "--preset", "No Such Preset" }, "unknown preset" },
         { { in, out, "--preset", "31" }, "unknown preset" },
         { { in, out, "--set", "bogus=1" }, "unknown parameter 'bogus'" },

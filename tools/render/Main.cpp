@@ -16,7 +16,6 @@
 namespace
 {
 constexpr double demoSampleRate = 48000.0;
-constexpr double maxAutoTailSeconds = 30.0;     // the plug-in's own tail length
 constexpr double silentTailSeconds = 0.5;       // this long below the floor ends the tail
 constexpr float tailFloorDb = -90.0f;
 constexpr double progressMinimumSeconds = 10.0; // shorter renders finish before a bar helps
@@ -194,8 +193,6 @@ public:
         std::cerr << std::endl;
     }
 
-    void growTotal (int64_t newTotal) { total = std::max (total, newTotal); }
-
 private:
     static constexpr int width = 40;
     bool enabled;
@@ -223,6 +220,8 @@ Source openSource (const render::Options& options, juce::AudioFormatManager& for
     }
 
     const auto file = fileFor (options.input);
+    if (file.isDirectory())
+        throw Failure { "'" + options.input + "' is a folder, not an audio file", 1 };
     if (! file.existsAsFile())
         throw Failure { "cannot find input file '" + options.input + "'", 1 };
 
@@ -233,6 +232,16 @@ Source openSource (const render::Options& options, juce::AudioFormatManager& for
         throw Failure { "'" + options.input + "' has " + juce::String (source.reader->numChannels) + " channels; only mono and stereo files are supported", 1 };
     if (source.reader->sampleRate < 8000.0 || source.reader->sampleRate > 768000.0)
         throw Failure { "'" + options.input + "' has an unusable sample rate of " + juce::String (source.reader->sampleRate) + " Hz", 1 };
+
+    // An uncompressed file cut short still has a header promising all of its audio; reading it
+    // would quietly render silence for the missing part.
+    const auto format = source.reader->getFormatName();
+    if (format.startsWith ("WAV") || format.startsWith ("AIFF"))
+    {
+        const auto bytesNeeded = source.reader->lengthInSamples * (int64_t) source.reader->numChannels * (int64_t) (source.reader->bitsPerSample / 8);
+        if (file.getSize() < bytesNeeded)
+            throw Failure { "'" + options.input + "' is truncated: its header promises more audio than the file holds", 1 };
+    }
 
     source.sampleRate = source.reader->sampleRate;
     source.channels = (int) source.reader->numChannels;
@@ -267,6 +276,8 @@ int run (const render::Options& options)
         throw Failure { "refusing to overwrite the input file '" + options.input + "'", 2 };
     if (outFile.isDirectory())
         throw Failure { "'" + options.output + "' is a folder", 1 };
+    if (outFile.hasFileExtension ("flac;aif;aiff;mp3;ogg;m4a;opus"))
+        throw Failure { "writes WAV files only; give '" + options.output + "' a .wav name", 2 };
     if (! outFile.getParentDirectory().isDirectory())
         throw Failure { "cannot write '" + options.output + "': its folder does not exist", 1 };
 
@@ -298,11 +309,11 @@ int run (const render::Options& options)
     processor.prepareToPlay (source.sampleRate, options.blockSize);
 
     const int64_t fixedTail = options.tailSeconds ? (int64_t) std::llround (*options.tailSeconds * source.sampleRate) : -1;
-    const int64_t maxTail = fixedTail >= 0 ? fixedTail : (int64_t) (maxAutoTailSeconds * source.sampleRate);
+    const int64_t maxTail = fixedTail >= 0 ? fixedTail : (int64_t) (processor.getTailLengthSeconds() * source.sampleRate);
     const bool showProgress = options.progress == render::Options::Progress::always
                               || (options.progress == render::Options::Progress::automatic && isatty (STDERR_FILENO)
                                   && source.length > (int64_t) (progressMinimumSeconds * source.sampleRate));
-    Progress progress (showProgress, source.length + (fixedTail >= 0 ? fixedTail : 0));
+    Progress progress (showProgress, source.length + maxTail); // an automatic tail may end early
 
     juce::AudioBuffer<float> buffer (2, options.blockSize);
     juce::MidiBuffer midi;

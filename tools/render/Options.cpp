@@ -1,5 +1,7 @@
 #include "tools/render/Options.h"
 
+#include "processor/Parameters.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -9,13 +11,14 @@ namespace
 {
 constexpr int maxBlockSize = 65536;
 constexpr double maxTailSeconds = 600.0;
-constexpr double minBpm = 20.0, maxBpm = 400.0;
+constexpr double minBpm = limits::tempoMinBpm, maxBpm = limits::tempoMaxBpm;
 } // namespace
 
 std::optional<double> parseNumber (const juce::String& text)
 {
+    // Plain decimal only: strtod would also take hexadecimal, "inf" and "nan".
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
+    if (! trimmed.containsAnyOf ("0123456789") || ! trimmed.containsOnly ("0123456789.+-eE"))
         return std::nullopt;
     const auto utf8 = trimmed.toStdString();
     char* end = nullptr;
