@@ -14,13 +14,9 @@ using juce::Colours::white;
 constexpr float labelFontHeight = 12.5f;
 constexpr int valueInkAlpha = 0xd9;
 
-// Push-button artwork and its nine-slice border in image pixels.
-constexpr int buttonBorder = 22;
-
 // Toggle buttons: face, lamp and caption.
 namespace toggle
 {
-    constexpr int hoverAlpha = 0x0a;
     constexpr float hoverInset = 2.5f, hoverCorner = 5.0f;
     constexpr float lampSize = 0.36f, lampMin = 7.0f, lampMax = 11.0f; // diameter, of the content height
     constexpr float lampLeft = 0.55f, lampLeftMin = 12.0f;             // centre x, of the content height
@@ -30,7 +26,6 @@ namespace toggle
     constexpr float sparkSize = 0.28f, sparkLeft = 0.08f, sparkUp = 0.1f; // of the lamp diameter
     constexpr int sparkAlpha = 0xb2;
     constexpr float captionGap = 5.0f, captionRightMargin = 6.0f;
-    constexpr int captionShadowAlpha = 0x8c;
 } // namespace toggle
 
 // Rotary knobs: dot scale, knob art and pointer.
@@ -123,11 +118,11 @@ void CorvelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
     const bool pressed = on || shouldDrawButtonAsDown;
     const auto face = pressed ? art::image (VeskaArt::button_down_png, VeskaArt::button_down_pngSize)
                               : art::image (VeskaArt::button_up_png, VeskaArt::button_up_pngSize);
-    art::nine (g, face, { -0.5f, -0.5f, contentWidth + 3.0f, contentHeight + 3.0f }, buttonBorder);
+    art::nine (g, face, { -0.5f, -0.5f, contentWidth + 3.0f, contentHeight + 3.0f }, pushButton::artBorder);
 
     if (shouldDrawButtonAsHighlighted && ! on)
     {
-        g.setColour (alpha (white, hoverAlpha));
+        g.setColour (alpha (white, pushButton::hoverAlpha));
         g.fillRoundedRectangle ({ hoverInset, hoverInset, juce::jmax (contentWidth - 3.0f, 0.0f),
                                   juce::jmax (contentHeight - 3.0f, 0.0f) }, hoverCorner);
     }
@@ -158,10 +153,7 @@ void CorvelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
     const float captionWidth = juce::jmax (juce::jmax (1.0f + contentWidth - captionLeft, 0.0f) - captionRightMargin, 0.0f);
     const auto caption = button.getButtonText().toUpperCase();
     g.setFont (engraved (lettering::toggleCaption));
-    g.setColour (alpha (black, captionShadowAlpha));
-    g.drawText (caption, juce::Rectangle<float> (captionLeft, 2.0f, captionWidth, contentHeight), juce::Justification::centred, false);
-    g.setColour (on ? colours::text : colours::dim);
-    g.drawText (caption, juce::Rectangle<float> (captionLeft, 1.0f, captionWidth, contentHeight), juce::Justification::centred, false);
+    buttonCaption (g, caption, { captionLeft, 1.0f, captionWidth, contentHeight }, on ? colours::text : colours::dim);
 }
 
 void CorvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,

@@ -8,10 +8,8 @@ namespace ui
 {
 namespace
 {
-using juce::Colours::black;
 using juce::Colours::white;
 
-constexpr int buttonBorder = 22; // push-button artwork, image pixels
 const juce::Colour trough { 0xff0b0b0c };
 constexpr float troughCorner = 5.0f;
 constexpr int edgeLightAlpha = 0x0d;
@@ -23,11 +21,10 @@ constexpr float cellTop = 3.0f, cellBottomGap = 5.0f;
 constexpr float pressedDrop = 1.5f;  // a pressed button's face and caption sink by this much
 constexpr float faceOutset = 1.5f;   // the button art reaches this far round its cell
 constexpr float faceCorner = 3.5f;
-constexpr int hoverAlpha = 0x0a, litFaceAlpha = 0x14, lampGlowAlpha = 0x66;
+constexpr int litFaceAlpha = 0x14, lampGlowAlpha = 0x66;
 constexpr float lampInset = 0.25f; // the lamp bar spans the middle half of the cell
 constexpr float lampTop = 6.0f, lampHeight = 2.0f, lampCorner = 1.0f;
 constexpr float glowOutset = 1.5f, glowCorner = 1.5f;
-constexpr int captionShadowAlpha = 0x8c;
 } // namespace
 
 Segmented::Segmented (juce::RangedAudioParameter& parameter, const juce::StringArray& captions, juce::Colour accentColour)
@@ -50,15 +47,19 @@ int Segmented::segmentAt (int x) const
     return juce::jlimit (0, juce::jmax (n - 1, 0), n * x / juce::jmax (1, getWidth()));
 }
 
+// Repaints only when the highlight moves: a mouse gliding over one segment costs nothing.
 void Segmented::mouseMove (const juce::MouseEvent& e)
 {
-    hover = labels.isEmpty() ? -1 : segmentAt (e.x);
-    repaint();
+    setHover (labels.isEmpty() ? -1 : segmentAt (e.x));
 }
 
-void Segmented::mouseExit (const juce::MouseEvent&)
+void Segmented::mouseExit (const juce::MouseEvent&) { setHover (-1); }
+
+void Segmented::setHover (int segment)
 {
-    hover = -1;
+    if (segment == hover)
+        return;
+    hover = segment;
     repaint();
 }
 
@@ -103,11 +104,11 @@ void Segmented::paint (juce::Graphics& g)
 
         art::nine (g, selected ? buttonDown : buttonUp,
                    { x0 - faceOutset, faceOutset, juce::jmax (cw + 2.0f * faceOutset, 0.0f), juce::jmax (ch + 2.0f * faceOutset, 0.0f) },
-                   buttonBorder);
+                   pushButton::artBorder);
 
         if (hovered)
         {
-            g.setColour (alpha (white, hoverAlpha));
+            g.setColour (alpha (white, pushButton::hoverAlpha));
             g.fillRoundedRectangle ({ x0, cellTop, cw, ch }, faceCorner);
         }
 
@@ -129,12 +130,8 @@ void Segmented::paint (juce::Graphics& g)
 
         const float top = selected ? cellTop + pressedDrop : cellTop;
         const auto colour = selected ? lit : (hovered ? colours::text : colours::dim);
-        const auto caption = labels[i];
         g.setFont (font);
-        g.setColour (alpha (black, captionShadowAlpha));
-        g.drawText (caption, juce::Rectangle<float> (x0, top + 1.0f, cw, ch), juce::Justification::centred, false);
-        g.setColour (colour);
-        g.drawText (caption, juce::Rectangle<float> (x0, top, cw, ch), juce::Justification::centred, false);
+        buttonCaption (g, labels[i], { x0, top, cw, ch }, colour);
     }
 }
 } // namespace ui

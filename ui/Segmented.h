@@ -29,6 +29,8 @@ public:
     juce::ParameterAttachment attachment;
 
 private:
+    void setHover (int segment);
+
     JUCE_DECLARE_NON_COPYABLE (Segmented)
 };
 } // namespace ui

@@ -51,4 +51,12 @@ void plateText (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     g.setColour (colour);
     g.drawText (text, area, justification, false);
 }
+
+void buttonCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Colour colour)
+{
+    g.setColour (alpha (juce::Colours::black, pushButton::captionShadowAlpha));
+    g.drawText (text, area.translated (0.0f, 1.0f), juce::Justification::centred, false);
+    g.setColour (colour);
+    g.drawText (text, area, juce::Justification::centred, false);
+}
 } // namespace ui

@@ -68,6 +68,15 @@ namespace lettering
     inline constexpr Engraving meterCaption    { 9.5f, true, 0.12f };
 } // namespace lettering
 
+// Push buttons (toggles and switch segments): the artwork's nine-slice border in image pixels,
+// the wash over a hovered face, and the caption with its dark pass one unit below.
+namespace pushButton
+{
+    inline constexpr int artBorder = 22;
+    inline constexpr int hoverAlpha = 0x0a;
+    inline constexpr int captionShadowAlpha = 0x8c;
+} // namespace pushButton
+
 // Ordinary UI text: the default sans-serif, no extra kerning.
 juce::Font uiFont (float height, bool bold);
 
@@ -82,6 +91,10 @@ juce::Colour plateInkDim();
 // does not fit instead of adding an ellipsis. Leaves the context's font and colour set.
 void plateText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                 juce::Justification justification, juce::Font font, juce::Colour colour);
+
+// A push-button caption in the context's font: black at pushButton::captionShadowAlpha one unit
+// below `area`, then `colour` in it; centred, cut rather than ellipsised.
+void buttonCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Colour colour);
 
 //==================================================================================================
 // Surface painters. Artwork is drawn at two image pixels per unit.

@@ -130,7 +130,7 @@ struct Toggle
         button.setSize (w, h);
     }
 
-    juce::Image draw (bool on, bool down, float scale = 1.0f)
+    juce::Image draw (bool on, bool down, float scale = 1.0f, bool highlighted = false)
     {
         button.setToggleState (on, juce::dontSendNotification);
         return uitest::render (juce::roundToInt ((float) (button.getWidth() + 2 * margin) * scale),
@@ -138,7 +138,7 @@ struct Toggle
                                [&] (juce::Graphics& g)
                                {
                                    g.addTransform (juce::AffineTransform::translation ((float) margin, (float) margin).scaled (scale));
-                                   look.drawToggleButton (g, button, false, down);
+                                   look.drawToggleButton (g, button, highlighted, down);
                                });
     }
 };
@@ -164,6 +164,22 @@ int halfWidthOfDifference (const juce::Image& a, const juce::Image& b, juce::Poi
         if (2 * uitest::distance (a.getPixelAt (x, from.y), b.getPixelAt (x, from.y)) < peak)
             return x - from.x;
     return -1;
+}
+
+TEST (UiLook, HoverWashesAnOffToggleButLeavesItsLampAlone)
+{
+    Toggle t (120, 24, "Sync");
+    const auto plain = t.draw (false, false);
+    const auto hovered = t.draw (false, false, 1.0f, true);
+    const int row = Toggle::margin + 4; // on the face, above the caption
+    EXPECT_GT (hovered.getPixelAt (Toggle::margin + 90, row).getBrightness(), plain.getPixelAt (Toggle::margin + 90, row).getBrightness());
+    // The unlit lamp is drawn whole after the wash, not at the wash's faint alpha.
+    const juce::Point<int> lamp (Toggle::margin + 14, Toggle::margin + 12);
+    EXPECT_LE (uitest::distance (hovered.getPixelAt (lamp.x, lamp.y), plain.getPixelAt (lamp.x, lamp.y)), 3);
+    EXPECT_EQ (hovered.getPixelAt (lamp.x, lamp.y).getAlpha(), 255);
+
+    // An on toggle shows no wash.
+    EXPECT_EQ (t.draw (true, false, 1.0f, true).getPixelAt (Toggle::margin + 90, row), t.draw (true, false).getPixelAt (Toggle::margin + 90, row));
 }
 
 TEST (UiLook, ToggleLampSitsLeftAndScalesWithTheButtonHeight)

@@ -4,6 +4,8 @@
 
 #include "ui/UiKit.h"
 
+#include "VeskaArt.h"
+
 #include "UiTestSupport.h"
 
 #include <optional>
@@ -262,6 +264,8 @@ TEST (UiLedGlass, StaysInsideTheFace)
     EXPECT_TRUE (uitest::isClear (image, { 110, 0, 10, 60 }));
     EXPECT_GT (image.getPixelAt (20, 14).getAlpha(), 0);  // sheen at the top left
     EXPECT_GT (image.getPixelAt (60, 10).getAlpha(), 0);  // rim
+    EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0);  // clipped to the face's round corner
+    EXPECT_EQ (image.getPixelAt (109, 49).getAlpha(), 0);
 }
 
 TEST (UiRackSlot, SpansShadowToLipWithTheScrewOnTop)
@@ -276,9 +280,18 @@ TEST (UiRackSlot, SpansShadowToLipWithTheScrewOnTop)
     EXPECT_TRUE (near (image.getPixelAt (20, 32), ui::alpha (juce::Colours::white, 0x8c), 3));
     EXPECT_EQ (image.getPixelAt (14, 32).getAlpha(), 0); // the lip is 9 units long
 
-    // The screw, opaque, centred two units below the slot's centre.
+    // The screw, opaque, centred two units below the slot's centre, and drawn at full strength
+    // although the lip line before it was translucent.
     const auto screw = image.getPixelAt (20, 22);
     EXPECT_EQ (screw.getAlpha(), 255);
     EXPECT_GT (uitest::distance (screw, juce::Colour (0xff060607)), 40);
+    const float side = 6.0f / 0.33f;
+    const auto alone = uitest::render (40, 40, [&] (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colour (0xff060607));
+        art::square (g, art::image (VeskaArt::screw_png, VeskaArt::screw_pngSize), { 20.0f, 22.0f }, side);
+    });
+    for (auto p : { juce::Point<int> (20, 22), juce::Point<int> (16, 18), juce::Point<int> (24, 26) })
+        EXPECT_LE (uitest::distance (image.getPixelAt (p.x, p.y), alone.getPixelAt (p.x, p.y)), 2) << p.toString();
 }
 } // namespace

@@ -105,6 +105,33 @@ TEST_F (UiSegmented, LightsTheSelectedSegmentAndWashesTheHoveredOne)
     EXPECT_EQ (hovered.getPixelAt (10, 20), plain.getPixelAt (10, 20));
 }
 
+TEST_F (UiSegmented, LowSegmentsUseTheSmallerCaption)
+{
+    // Inked width of the captions: cells lower than 22 units (a switch under 28 high) take the
+    // 9.5 font instead of the 10.5 one.
+    auto inkWidth = [this] (int height)
+    {
+        ui::Segmented s (order, { "WWWW", "WWWW", "WWWW" }, ui::colours::echo);
+        s.setBounds (0, 0, 300, height);
+        const auto blank = [&]
+        {
+            ui::Segmented empty (order, { "", "", "" }, ui::colours::echo);
+            empty.setBounds (0, 0, 300, height);
+            return uitest::snapshot (empty);
+        }();
+        const auto image = uitest::snapshot (s);
+        int first = 1000, last = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 100; ++x) // the first segment
+                if (uitest::distance (image.getPixelAt (x, y), blank.getPixelAt (x, y)) > 40)
+                    first = std::min (first, x), last = std::max (last, x);
+        return last - first;
+    };
+    const int low = inkWidth (27), tall = inkWidth (28);
+    EXPECT_GT (low, 0);
+    EXPECT_NEAR ((double) tall / low, 10.5 / 9.5, 0.06);
+}
+
 TEST_F (UiSegmented, ChoiceBeyondTheCaptionsLightsNothing)
 {
     setChoice (2);

@@ -86,9 +86,10 @@ int main (int argc, char** argv)
         r.fileName = path.substr (path.find_last_of ("/\\") + 1);
         r.name = resourceNameFor (r.fileName);
         r.bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
-        if (! hashes.insert (hashOf (r.name)).second)
+        // An empty name hashes to 0, so no resource may, or "" would find it.
+        if (hashOf (r.name) == 0 || ! hashes.insert (hashOf (r.name)).second)
         {
-            std::cerr << "veska_embed_art: two resource names share a hash: " << r.name << "\n";
+            std::cerr << "veska_embed_art: the hash of " << r.name << " is 0 or another name's; rename the file\n";
             return 1;
         }
         resources.push_back (std::move (r));

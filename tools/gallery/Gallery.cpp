@@ -24,8 +24,8 @@ const juce::Rectangle<int> metersArea { 20, 228, 400, 164 };
 const juce::Rectangle<int> buttonsArea { 440, 228, 540, 164 };
 const juce::Rectangle<int> displaysArea { 20, 408, 460, 170 };
 const juce::Rectangle<int> surfacesArea { 500, 408, 480, 170 };
-const juce::Rectangle<int> framesArea { 20, 594, 480, 150 };
-const juce::Rectangle<int> artArea { 500, 594, 480, 150 };
+const juce::Rectangle<int> framesArea { 20, 594, 470, 150 };
+const juce::Rectangle<int> artArea { 510, 594, 470, 150 };
 
 void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
               juce::Justification justification = juce::Justification::centred)
@@ -201,11 +201,11 @@ private:
         art::nine (g, down, { x + 130, y, 120, 30 }, 22);
         art::nine (g, up, { x + 260, y, 16, 30 }, 22);
         art::nine (g, up, { x + 286, y + 6, 60, 18 }, 22);
-        art::nine (g, up, { x + 356, y, 84, 56 }, 22);
+        art::nine (g, up, { x + 356, y, 84, 44 }, 22);
         caption (g, "UP 120X30", { x, y + 34, 120, 12 });
         caption (g, "DOWN 120X30", { x + 130, y + 34, 120, 12 });
         caption (g, "16 / 60 WIDE", { x + 256, y + 34, 100, 12 });
-        caption (g, "84X56", { x + 356, y + 60, 84, 12 });
+        caption (g, "84X44", { x + 356, y + 48, 84, 12 });
 
         const juce::Rectangle<float> inset (x, y + 62, 220, 40);
         g.setColour (juce::Colour (0xff141416));
@@ -255,6 +255,13 @@ private:
         g.setColour (ui::colours::lamp);
         g.drawImage (artImage ("lamp_glow_png"), { x + 406, y + 4, 24, 24 }, juce::RectanglePlacement::centred, true);
         draw ("glass_png", { x + 344, y + 40, 86, 50 });
+
+        const float below = well.getBottom() + 3;
+        caption (g, "RACK KNOB", { x, below, 80, 10 });
+        caption (g, "KNOB 3D", { x + 86, below, 80, 10 });
+        caption (g, "BEZEL", { x + 172, below, 80, 10 });
+        caption (g, "METER GLOW", { x + 258, below, 80, 10 });
+        caption (g, "SMALL PARTS", { x + 344, below, 86, 10 });
     }
 
     ui::CorvelLook look;
