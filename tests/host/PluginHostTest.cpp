@@ -52,9 +52,24 @@ struct Format
 
 void PrintTo (const Format& format, std::ostream* out) { *out << format.name; }
 
+// An LV2 host also loads every bundle in ~/.lv2, where `make demo` installs this same plug-in, and
+// of two bundles with one URI it keeps the first: the one under test would be hidden. So the LV2
+// host here looks in an empty home folder.
+std::unique_ptr<juce::AudioPluginFormat> lv2InEmptyHome()
+{
+    static const auto home = []
+    {
+        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veska-lv2-empty-home");
+        dir.createDirectory();
+        return dir;
+    }();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    return std::make_unique<juce::LV2PluginFormat>();
+}
+
 const Format formats[] {
     { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, VESKA_VST3_PATH, true, true, true },
-    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, VESKA_LV2_PATH, false, false, false },
+    { "LV2", lv2InEmptyHome, VESKA_LV2_PATH, false, false, false },
 };
 
 class BuiltPlugin : public testing::TestWithParam<Format>
