@@ -8,8 +8,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-# Builds in any clone of the project share one compiler cache.
+# Builds in any clone of the project share one compiler cache: paths are hashed relative to the
+# clone, and the sanitizer build's debug information does not tie an object to one folder.
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: all setup build demo test test-asan bench clean
 
