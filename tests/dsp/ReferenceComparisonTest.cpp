@@ -458,19 +458,15 @@ TEST (ReferenceComparison, ReverbMatchesItsReferenceInTheHardCases)
     if (replaySeed())
         GTEST_SKIP() << "replaying one random case";
 
-    auto with = [] (verb::Params p, auto&& change) {
-        change (p);
-        return p;
-    };
-    verb::Params hall;
-    verb::Params frozen = with (hall, [] (auto& p) { p.freeze = true; });
-    verb::Params worst = with (hall, [] (auto& p) { p.space = 4; p.shimmer = 1.0f; p.gravity = 1.0f; p.mod = 1.0f; });
-    verb::Params shimmering = with (hall, [] (auto& p) { p.space = 3; p.shimmer = 1.0f; p.decay = 6.0f; });
-    verb::Params shimmerFrozen = with (shimmering, [] (auto& p) { p.freeze = true; });
-    verb::Params swell = with (hall, [] (auto& p) { p.space = 4; p.gravity = 1.0f; p.decay = 10.0f; p.size = 0.5f; });
-    verb::Params room = with (hall, [] (auto& p) { p.space = 0; p.size = 1.0f; p.predelayMs = 0.0f; p.tone = 1.0f; });
-    verb::Params chamber = with (hall, [] (auto& p) { p.space = 1; p.size = 0.1f; p.predelayMs = 300.0f; p.tone = -1.0f; });
-    verb::Params chamberStretched = with (chamber, [] (auto& p) { p.size = 1.0f; p.predelayMs = 5.0f; });
+    const verb::Params hall;
+    const verb::Params frozen { .freeze = true };
+    const verb::Params worst { .space = 4, .gravity = 1.0f, .shimmer = 1.0f, .mod = 1.0f };
+    const verb::Params shimmering { .space = 3, .decay = 6.0f, .shimmer = 1.0f };
+    const verb::Params shimmerFrozen { .space = 3, .decay = 6.0f, .shimmer = 1.0f, .freeze = true };
+    const verb::Params swell { .space = 4, .decay = 10.0f, .size = 0.5f, .gravity = 1.0f };
+    const verb::Params room { .space = 0, .size = 1.0f, .predelayMs = 0.0f, .tone = 1.0f };
+    const verb::Params chamber { .space = 1, .size = 0.1f, .predelayMs = 300.0f, .tone = -1.0f };
+    const verb::Params chamberStretched { .space = 1, .size = 1.0f, .predelayMs = 5.0f, .tone = -1.0f };
 
     const Case<verb::Params> cases[] {
         { "freeze held for two seconds, then released", 7, 48000.0, 3.0, 512, hall, { { 0.3, frozen }, { 2.3, hall } } },
@@ -498,12 +494,12 @@ TEST (ReferenceComparison, EchoMatchesItsReferenceInTheHardCases)
         GTEST_SKIP() << "replaying one random case";
 
     constexpr int32_t digital = 0, analog = 1, tape = 2;
-    constexpr int32_t clean = 0, broken = 2;
+    constexpr int32_t clean = 0, worn = 1, broken = 2;
     const Case<echo::Params> cases[] {
         { "Tape/Broken over many dropout periods", 21, 48000.0, 8.0, 512, echoSettings (tape, broken, 280.0, 0.9) },
         { "Digital/Broken at 22.05 kHz, one sample per block", 22, 22050.0, 3.0, 1, echoSettings (digital, broken, 90.0, 0.7, 0.5, 0.0) },
         { "Analog at full feedback, times out of range, at 192 kHz", 23, 192000.0, 2.0, 333, echoSettings (analog, clean, 3.0, 1.2), { { 0.5, echoSettings (analog, clean, 3000.0, 1.2) }, { 1.2, echoSettings (analog, clean, 120.0, 1.2) } } },
-        { "time gliding on every type", 24, 44100.0, 2.0, 0, echoSettings (digital, clean, 150.0, 0.6), { { 0.4, echoSettings (digital, clean, 40.0, 0.6) }, { 0.8, echoSettings (analog, 1, 300.0, 0.6) }, { 1.3, echoSettings (tape, clean, 60.0, 0.6, 1.0, 1.0) } } },
+        { "time gliding on every type", 24, 44100.0, 2.0, 0, echoSettings (digital, clean, 150.0, 0.6), { { 0.4, echoSettings (digital, clean, 40.0, 0.6) }, { 0.8, echoSettings (analog, worn, 300.0, 0.6) }, { 1.3, echoSettings (tape, clean, 60.0, 0.6, 1.0, 1.0) } } },
     };
     Tally tally { "echo, hard cases" };
     for (const auto& c : cases)
