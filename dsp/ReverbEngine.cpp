@@ -31,10 +31,6 @@ namespace
 constexpr float pi = 3.14159265358979f;
 constexpr float twoPi = 2.0f * pi;
 
-constexpr float shimmerHighPassHz = 200.0f;
-constexpr float shimmerLowPassHz = 6000.0f;
-constexpr float dcBlockHz = 60.0f;
-
 // One-pole glide coefficients per sample: size 12500 samples (a slow stretch, so the pitch bend
 // stays gentle), pre-delay 2000, freeze 667 (fast enough to feel like a switch, slow enough not
 // to click) and gravity 500.
@@ -197,12 +193,10 @@ void Engine::applyParams (const Params& p, bool snap)
     static constexpr int voidSpace = 4;
 
     static constexpr float sizeFactorMin = 0.35f, sizeFactorRange = 1.3f;
-    static constexpr float minDecay = 0.1f;
     static constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
     static constexpr float rt60Decades = -3.0f; // 60 dB
     static constexpr float toneOctaves = 1.6f, minDampHz = 800.0f, maxDampHz = 19000.0f;
     static constexpr float erSpreadPerSize = 0.8f, erSpreadBase = 0.6f, erFalloff = 0.84f, erLoudness = 0.9f;
-    static constexpr float maxPredelayMs = 500.0f;
     static constexpr float modReferenceRate = 48000.0f;
     static constexpr float voidLfoScale = 0.5f;
     static constexpr float gravitySpanPerDecay = 0.6f, minGravitySpan = 0.2f, maxGravitySpan = 3.0f;

@@ -62,6 +62,15 @@ inline constexpr int32_t ringPad = 4;
 inline constexpr double shimmerWindowSeconds = 0.06;
 inline constexpr int32_t shimmerRingPad = 12;
 
+// Fixed filters: the shimmer path's band (high-pass and low-pass) and the output DC blocker.
+inline constexpr float shimmerHighPassHz = 200.0f;
+inline constexpr float shimmerLowPassHz = 6000.0f;
+inline constexpr float dcBlockHz = 60.0f;
+
 // Scale of the shimmer fed back into the network.
 inline constexpr float shimmerFeedbackGain = 0.32f;
+
+// Limits of the settings: the shortest decay in seconds and the longest pre-delay in ms.
+inline constexpr float minDecay = 0.1f;
+inline constexpr float maxPredelayMs = 500.0f;
 } // namespace verb::tables

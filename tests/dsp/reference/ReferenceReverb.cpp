@@ -77,9 +77,9 @@ void ReferenceReverb::prepare (double sr)
     shimmerStep = 1.0f / float (shimmerWindow);
 
     const auto fs = float (sr);
-    shimmerHp.coef = onePoleCoef (200.0f, fs);
-    shimmerLp.coef = onePoleCoef (6000.0f, fs);
-    outHpL.coef = outHpR.coef = onePoleCoef (60.0f, fs);
+    shimmerHp.coef = onePoleCoef (tables::shimmerHighPassHz, fs);
+    shimmerLp.coef = onePoleCoef (tables::shimmerLowPassHz, fs);
+    outHpL.coef = outHpR.coef = onePoleCoef (tables::dcBlockHz, fs);
 
     shimmerPhase = 0.0f;
     for (auto& filter : damping)
@@ -108,7 +108,7 @@ void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
     if (snap)
         sizeNow = f;
 
-    const float d = std::max (p.decay, 0.1f);
+    const float d = std::max (p.decay, tables::minDecay);
     const float T = d + p.gravity * (std::min (0.25f + 0.35f * p.size, d) - d);
 
     for (size_t j = 0; j < 8; ++j)
@@ -150,7 +150,7 @@ void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
         erGainR[k] *= erNorm;
     }
 
-    predelayTarget = (p.predelayMs < 0.0f ? 0.0f : std::min (p.predelayMs, 500.0f)) * perMs;
+    predelayTarget = (p.predelayMs < 0.0f ? 0.0f : std::min (p.predelayMs, tables::maxPredelayMs)) * perMs;
     if (snap)
         predelayNow = predelayTarget;
 
