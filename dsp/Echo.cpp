@@ -1,8 +1,8 @@
 #include "dsp/Echo.h"
+#include "dsp/EchoTables.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace echo
 {
@@ -10,62 +10,9 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// Voicing of the three types, indexed by type.
-struct TypeVoicing
-{
-    double glideSeconds; // time constant of a delay-time change: a pitch bend on the slow ones
-    double cutoffHz; // loop low-pass before wear
-    double cutoffTimeExponent; // > 0: longer echoes get a darker loop
-    bool onePoleWhenClean;
-    double highPassHz;
-    std::optional<double> agedHighPassHz; // when Worn or Broken; none: as when Clean
-    double drive; // tanh(drive x) / drive in the loop; 0: hard clip at +/- kHardClip
-    double warbleHz;
-    double warbleSeconds; // before wear
-    double cleanWobbleSeconds;
-};
-
-constexpr TypeVoicing kTypes[] {
-    { 0.03, 14000.0, 0.0, true, 30.0, std::nullopt, 0.0, 9.1, 0.0, 0.0 }, // Digital
-    { 0.25, 4200.0, 0.35, false, 90.0, std::nullopt, 1.4, 9.1, 0.00004, 0.0 }, // Analog
-    { 0.25, 6500.0, 0.0, false, 70.0, 150.0, 2.0, 6.3, 0.00012, 0.00025 }, // Tape
-};
-
-// Ageing of the three wear levels, indexed by wear.
-struct WearVoicing
-{
-    double cutoffScale;
-    double warbleScale;
-    std::optional<double> wobbleSeconds; // none: the type's own
-    double wobbleSmoothing; // per sample
-    double hiss; // peak amplitude of the uniform noise added in the loop
-    bool dropouts;
-    bool grit;
-};
-
-constexpr WearVoicing kWears[] {
-    { 1.0, 1.0, std::nullopt, 0.00025, 0.0, false, false }, // Clean
-    { 0.62, 3.5, 0.0006, 0.00025, 0.0012, false, false }, // Worn
-    { 0.45, 6.0, 0.0028, 0.0009, 0.0025, true, true }, // Broken
-};
-
-// Ranges the settings are clamped to.
-struct Range
-{
-    double shortestMs, longestMs;
-    double maxFeedback;
-    double minRatio, maxRatio;
-};
-
-constexpr Range kRange { 10.0, 2000.0, 0.98, 0.25, 0.95 };
-
-// The Analog cutoff follows the echo time, relative to 400 ms and no brighter than at 40 ms.
-constexpr double kCutoffReferenceMs = 400.0;
-constexpr double kCutoffShortestMs = 40.0;
+// Limits of the base cutoff, before the wear scales it.
 constexpr double kCutoffLowestHz = 1800.0;
 constexpr double kCutoffHighestHz = 16000.0;
-
-constexpr double kHardClip = 2.0;
 
 // Modulation LFO depth in seconds: quadratic in the depth control, with a floor so that any
 // depth at all is audible.
@@ -86,9 +33,6 @@ constexpr double kDropLevelLowest = 0.15;
 constexpr double kDropLevelSpread = 0.3;
 constexpr double kDropGuardSeconds = 0.12;
 constexpr double kDropSmoothing = 0.004; // per sample: about 5 ms at 48 kHz, no clicks
-
-constexpr double kGritSteps = 512.0;
-constexpr int32_t kGritHold = 3;
 
 // Offsets the right channel's second repeat so the cross-panned repeats do not sit exactly
 // on top of one another.

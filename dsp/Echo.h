@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EchoTables.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -63,6 +65,6 @@ private:
     // would shift the pattern when it wraps, as no power of two is a multiple of 3).
     int32_t gritCount = 0;
     std::array<double, 2> held {};
-    uint32_t seed = 0x2545F491u;
+    uint32_t seed = kNoiseSeed;
 };
 } // namespace echo

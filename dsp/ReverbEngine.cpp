@@ -1,10 +1,13 @@
 #include "dsp/ReverbEngine.h"
+#include "dsp/ReverbTables.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace verb
 {
+using namespace tables;
+
 const std::array<float, 12>& erMs()
 {
     static constexpr std::array<float, 12> table { 4.1f, 7.3f, 11.2f, 14.9f, 19.7f, 23.3f, 29.1f, 34.7f, 41.3f, 47.9f, 55.1f, 63.7f };
@@ -28,21 +31,6 @@ namespace
 constexpr float pi = 3.14159265358979f;
 constexpr float twoPi = 2.0f * pi;
 
-// Ring sizes: the longest delay each ring must hold, plus room for the interpolating reads.
-constexpr double maxNetworkSeconds = 0.75;
-constexpr int32_t networkRingPad = 68;
-constexpr double predelayRingSeconds = 0.55;
-constexpr float diffuserRingMs = 40.0f;
-constexpr double earlyRingSeconds = 0.2;
-constexpr double gravityRingSeconds = 3.2;
-constexpr int32_t ringPad = 4;
-constexpr double shimmerWindowSeconds = 0.06;
-constexpr int32_t shimmerRingPad = 12;
-
-constexpr float shimmerHighPassHz = 200.0f;
-constexpr float shimmerLowPassHz = 6000.0f;
-constexpr float dcBlockHz = 60.0f;
-
 // One-pole glide coefficients per sample: size 12500 samples (a slow stretch, so the pitch bend
 // stays gentle), pre-delay 2000, freeze 667 (fast enough to feel like a switch, slow enough not
 // to click) and gravity 500.
@@ -53,25 +41,11 @@ constexpr float gravityGlide = 0.002f;
 
 constexpr float gravityGate = 0.001f;
 constexpr float shimmerGate = 0.001f;
-constexpr float shimmerFeedbackGain = 0.32f;
 constexpr float shimmerOutputGain = 0.35f;
 constexpr float shimmerDrive = 1.5f;
 
 // 1 / sqrt (8): keeps the eight-point Hadamard mix energy-preserving.
 constexpr float hadamardNorm = 0.3535534f;
-
-// Rows of the 8 x 8 Hadamard matrix; row j (and, the matrix being symmetric, column j) gives the
-// sign of o0..o7 in what line j receives.
-constexpr float hadamard[8][8] {
-    { 1, 1, 1, 1, 1, 1, 1, 1 },
-    { 1, -1, 1, -1, 1, -1, 1, -1 },
-    { 1, 1, -1, -1, 1, 1, -1, -1 },
-    { 1, -1, -1, 1, 1, -1, -1, 1 },
-    { 1, 1, 1, 1, -1, -1, -1, -1 },
-    { 1, -1, 1, -1, -1, 1, -1, 1 },
-    { 1, 1, -1, -1, -1, -1, 1, 1 },
-    { 1, -1, -1, 1, -1, 1, 1, -1 },
-};
 
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
@@ -177,19 +151,6 @@ inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, c
 
 void Engine::prepare (double newRate)
 {
-    static constexpr std::array<float, numGravityTaps> jitterA {
-        0.0f, 0.2465339f, 0.4495225f, 0.5731122f, 0.5954727f, 0.5126542f, 0.3392863f, 0.1059906f,
-        -0.1460262f, -0.3722505f, -0.5327266f, -0.5991038f, -0.5596622f, -0.421371f, -0.2086474f, 0.04092157f,
-        0.283271f, 0.4755847f, 0.5838911f, 0.5890673f, 0.4901933f, 0.3047496f, 0.06546575f, -0.1853817f,
-        -0.4034841f, -0.550317f, -0.5999446f, -0.5436081f, -0.391251f, -0.1697852f, 0.08165257f, 0.3186851f
-    };
-    static constexpr std::array<float, numGravityTaps> jitterB {
-        0.578135f, -0.5026627f, 0.3802418f, -0.2223066f, 0.0435991f, 0.139172f, -0.3089446f, 0.44985f,
-        -0.5487629f, 0.5964077f, -0.5883524f, 0.5253523f, -0.413268f, 0.2626102f, -0.08739337f, -0.09595135f,
-        0.2703361f, -0.419529f, 0.5294806f, -0.5899891f, 0.5954039f, -0.545189f, 0.444073f, -0.3014892f,
-        0.1307521f, 0.05226758f, -0.230335f, 0.3868937f, -0.507363f, 0.58038f, -0.599236f, 0.5620909f
-    };
-
     sampleRate = newRate;
     maxDelay = int32_t (maxNetworkSeconds * newRate);
     const auto perMs = float (newRate / 1000.0);
@@ -214,8 +175,8 @@ void Engine::prepare (double newRate)
     outHpL.coef = onePoleCoef (dcBlockHz, fs);
     outHpR.coef = outHpL.coef;
 
-    gravityJitterA = jitterA;
-    gravityJitterB = jitterB;
+    gravityJitterA = tables::gravityJitterA;
+    gravityJitterB = tables::gravityJitterB;
 
     shimmerPhase = 0.0f;
     for (auto& filter : damping)
@@ -230,20 +191,12 @@ void Engine::prepare (double newRate)
 void Engine::applyParams (const Params& p, bool snap)
 {
     static constexpr int voidSpace = 4;
-    // Lengths with no common period, so the lines' echoes do not pile up on one another.
-    static constexpr std::array<float, numLines> lineMs { 29.7f, 37.1f, 41.1f, 43.7f, 53.9f, 59.3f, 67.1f, 73.9f };
-    static constexpr std::array<float, numLines> lfoHz { 0.13f, 0.21f, 0.27f, 0.33f, 0.41f, 0.47f, 0.59f, 0.67f };
-    static constexpr std::array<float, numStages> diffuserMsL { 4.77f, 3.59f, 12.73f, 9.31f };
-    static constexpr std::array<float, numStages> diffuserMsR { 4.31f, 3.83f, 11.97f, 9.89f };
-    static constexpr std::array<float, 2> erPan { 0.2f, 0.8f }; // even taps lean left, odd right
 
     static constexpr float sizeFactorMin = 0.35f, sizeFactorRange = 1.3f;
-    static constexpr float minDecay = 0.1f;
     static constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
     static constexpr float rt60Decades = -3.0f; // 60 dB
     static constexpr float toneOctaves = 1.6f, minDampHz = 800.0f, maxDampHz = 19000.0f;
     static constexpr float erSpreadPerSize = 0.8f, erSpreadBase = 0.6f, erFalloff = 0.84f, erLoudness = 0.9f;
-    static constexpr float maxPredelayMs = 500.0f;
     static constexpr float modReferenceRate = 48000.0f;
     static constexpr float voidLfoScale = 0.5f;
     static constexpr float gravitySpanPerDecay = 0.6f, minGravitySpan = 0.2f, maxGravitySpan = 3.0f;

@@ -1,0 +1,507 @@
+// The optimised engines against their plain per-sample references (tests/dsp/reference), over
+// random settings, rates, block sizes and inputs, with settings changed between blocks. Every
+// case comes from one seed, printed on failure; set VESKA_REFERENCE_SEED to run that case alone.
+
+#include "dsp/Echo.h"
+#include "dsp/ReverbEngine.h"
+#include "dsp/reference/ReferenceEcho.h"
+#include "dsp/reference/ReferenceReverb.h"
+#include "support/Measure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A difference this far below the signal is far beneath anything a listener could hear, yet well
+// above the rounding noise of single precision, so a faster loop may reorder its arithmetic.
+constexpr double kLimitDb = -100.0;
+// The difference is also measured over windows this long, so that a short fault (a click at a
+// block edge, one wrong grit step) is not averaged away over a long render.
+constexpr size_t kWindow = 1024;
+constexpr uint32_t kFirstSeed = 1201;
+constexpr int kRandomCases = 20;
+const std::string kRandom = "random";
+
+constexpr double kRates[] { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+// 0: a new random size for every block.
+constexpr int kBlockSizes[] { 0, 0, 1, 2, 3, 16, 64, 100, 256, 257, 512, 1000, 2048, 4096 };
+
+const char* const kSpaceNames[] { "Room", "Chamber", "Hall", "Plate", "Void" };
+const char* const kTypeNames[] { "Digital", "Analog", "Tape" };
+const char* const kWearNames[] { "Clean", "Worn", "Broken" };
+
+struct Stereo
+{
+    std::vector<float> left, right;
+    size_t size() const { return left.size(); }
+};
+
+Stereo silence (size_t n) { return { std::vector<float> (n), std::vector<float> (n) }; }
+
+// ---- Inputs --------------------------------------------------------------------------------------
+
+// A random run of impulses, noise bursts, tones and silence, at levels from -30 to 0 dBFS: onsets,
+// dense signal, steady tones and tails left to decay. It never starts silent.
+Stereo makeInput (std::mt19937& rng, size_t n, double rate)
+{
+    enum Kind
+    {
+        impulse,
+        noiseBurst,
+        tone,
+        quiet
+    };
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    auto s = silence (n);
+    bool first = true;
+    for (size_t at = 0; at < n;)
+    {
+        const auto kind = first ? Kind (rng() % 2) : Kind (rng() % 4);
+        first = false;
+        const auto length = std::min (n - at, size_t ((0.05 + 0.35 * unit (rng)) * rate));
+        const auto amplitude = float (std::pow (10.0, -1.5 * unit (rng)));
+        const bool mono = unit (rng) < 0.5;
+        switch (kind)
+        {
+            case impulse:
+                s.left[at] = amplitude;
+                s.right[at] = mono ? amplitude : -0.5f * amplitude;
+                break;
+            case noiseBurst:
+                for (size_t i = at; i < at + length; ++i)
+                {
+                    s.left[i] = amplitude * float (2.0 * unit (rng) - 1.0);
+                    s.right[i] = mono ? s.left[i] : amplitude * float (2.0 * unit (rng) - 1.0);
+                }
+                break;
+            case tone:
+            {
+                const double hz = 40.0 * std::pow (200.0, unit (rng));
+                const double otherHz = mono ? hz : hz * 1.5;
+                for (size_t i = at; i < at + length; ++i)
+                {
+                    const double t = double (i - at) / rate;
+                    s.left[i] = amplitude * float (std::sin (2.0 * measure::pi * hz * t));
+                    s.right[i] = amplitude * float (std::sin (2.0 * measure::pi * otherHz * t));
+                }
+                break;
+            }
+            case quiet:
+                break;
+        }
+        at += length;
+    }
+    return s;
+}
+
+// ---- Comparison ----------------------------------------------------------------------------------
+
+// How far below the reference the difference lies: its RMS over the render and over its loudest
+// window, both against the reference's RMS over the render, and its peak against the reference's
+// peak. -400 dB stands for no difference at all.
+struct Margin
+{
+    double rmsDb = -400.0;
+    double windowDb = -400.0;
+    double windowAtSeconds = 0.0;
+    double peakDb = -400.0;
+
+    bool identical() const { return peakDb <= -400.0; }
+    // The loudest window's RMS is never below the whole render's, so it stands for both.
+    double worst() const { return std::max (windowDb, peakDb); }
+};
+
+Margin marginOf (const Stereo& reference, const Stereo& engine, double rate)
+{
+    const std::vector<float>* want[] { &reference.left, &reference.right };
+    const std::vector<float>* got[] { &engine.left, &engine.right };
+    const double samples = double (2 * reference.size());
+
+    double signalEnergy = 0.0, signalPeak = 0.0;
+    for (const auto* side : want)
+    {
+        for (float x : *side)
+        {
+            signalEnergy += double (x) * x;
+            signalPeak = std::max (signalPeak, double (std::abs (x)));
+        }
+    }
+    const double signalRms = std::sqrt (signalEnergy / samples);
+
+    double differenceEnergy = 0.0, loudestWindow = 0.0, differencePeak = 0.0;
+    Margin margin;
+    for (size_t start = 0; start < reference.size(); start += kWindow)
+    {
+        const size_t end = std::min (reference.size(), start + kWindow);
+        double windowEnergy = 0.0;
+        for (size_t side = 0; side < 2; ++side)
+        {
+            for (size_t i = start; i < end; ++i)
+            {
+                const double d = double ((*got[side])[i]) - double ((*want[side])[i]);
+                windowEnergy += d * d;
+                differencePeak = std::max (differencePeak, std::abs (d));
+            }
+        }
+        differenceEnergy += windowEnergy;
+        const double windowRms = std::sqrt (windowEnergy / double (2 * (end - start)));
+        if (windowRms > loudestWindow)
+        {
+            loudestWindow = windowRms;
+            margin.windowAtSeconds = double (start) / rate;
+        }
+    }
+
+    // A silent reference leaves nothing to hide a difference under: any difference fails.
+    auto below = [] (double difference, double signal) { return difference > 0.0 ? measure::dbOf (difference / std::max (signal, 1.0e-30)) : -400.0; };
+    margin.rmsDb = below (std::sqrt (differenceEnergy / samples), signalRms);
+    margin.windowDb = below (loudestWindow, signalRms);
+    margin.peakDb = below (differencePeak, signalPeak);
+    return margin;
+}
+
+std::string dbText (double db)
+{
+    std::ostringstream text;
+    if (db <= -400.0)
+        text << "none";
+    else
+        text << std::fixed << std::setprecision (1) << db << " dB";
+    return text.str();
+}
+
+// The worst margins of a group of cases, printed so that later changes can see how close they come.
+struct Tally
+{
+    std::string group;
+    int cases = 0, identical = 0;
+    double worstRmsDb = -400.0, worstWindowDb = -400.0, worstPeakDb = -400.0;
+
+    void add (const Margin& m)
+    {
+        ++cases;
+        identical += m.identical() ? 1 : 0;
+        worstRmsDb = std::max (worstRmsDb, m.rmsDb);
+        worstWindowDb = std::max (worstWindowDb, m.windowDb);
+        worstPeakDb = std::max (worstPeakDb, m.peakDb);
+    }
+
+    ~Tally()
+    {
+        std::cout << "[ margin   ] " << group << ": " << cases << " cases, " << identical << " identical; worst difference: RMS "
+                  << dbText (worstRmsDb) << ", loudest window " << dbText (worstWindowDb) << " (re the signal's RMS), peak "
+                  << dbText (worstPeakDb) << " (re the signal's peak)\n";
+    }
+};
+
+std::optional<uint32_t> replaySeed()
+{
+    if (const char* text = std::getenv ("VESKA_REFERENCE_SEED"))
+        return uint32_t (std::strtoul (text, nullptr, 10));
+    return std::nullopt;
+}
+
+std::vector<uint32_t> randomSeeds()
+{
+    if (const auto seed = replaySeed())
+        return { *seed };
+    std::vector<uint32_t> seeds;
+    for (int i = 0; i < kRandomCases; ++i)
+        seeds.push_back (kFirstSeed + uint32_t (i));
+    return seeds;
+}
+
+// ---- Settings in words ----------------------------------------------------------------------------
+
+std::string describe (const verb::Params& p)
+{
+    std::ostringstream s;
+    s << kSpaceNames[std::clamp (p.space, 0, 4)] << " decay " << p.decay << " size " << p.size << " predelay " << p.predelayMs
+      << " tone " << p.tone << " gravity " << p.gravity << " shimmer " << p.shimmer << " mod " << p.mod << (p.freeze ? " frozen" : "");
+    return s.str();
+}
+
+std::string describe (const echo::Params& p)
+{
+    std::ostringstream s;
+    s << kTypeNames[std::clamp (p.type, 0, 2)] << "/" << kWearNames[std::clamp (p.wear, 0, 2)] << " time " << p.timeMs << " ms feedback "
+      << p.feedback << " split " << p.split << " ratio " << p.ratio << " rate " << p.rateHz << " Hz depth " << p.depth;
+    return s.str();
+}
+
+// ---- Cases ---------------------------------------------------------------------------------------
+
+// One render: a rate, a length, a block size, the settings at the start and the settings that
+// take over from the first block starting at or after each change's sample.
+template <typename Params>
+struct Case
+{
+    std::string name;
+    uint32_t seed = 0; // the input, and the block sizes when they vary
+    double rate = 48000.0;
+    double seconds = 1.0;
+    int blockSize = 512; // 0: a new random size in 1..4096 for every block
+    Params first {};
+    std::vector<std::pair<double, Params>> changes {}; // {seconds, settings}
+};
+
+template <typename Params>
+std::string describeCase (const Case<Params>& c)
+{
+    std::ostringstream text;
+    text << c.name << " (seed " << c.seed << "): " << c.rate << " Hz, " << c.seconds << " s, blocks of "
+         << (c.blockSize == 0 ? std::string ("1..4096 at random") : std::to_string (c.blockSize)) << "; starts " << describe (c.first);
+    for (const auto& [at, p] : c.changes)
+        text << "; at " << at << " s " << describe (p);
+    return text.str();
+}
+
+// Renders the case through the optimised engine in blocks and through the reference sample by
+// sample, on the same input. `run` takes the block's settings, its start and its length.
+template <typename Params, typename RunBlock>
+Margin compareCase (const Case<Params>& c, RunBlock&& run)
+{
+    std::mt19937 rng (c.seed);
+    const auto n = size_t (c.seconds * c.rate);
+    const auto input = makeInput (rng, n, c.rate);
+    auto engineOut = silence (n), referenceOut = silence (n);
+
+    Params current = c.first;
+    size_t nextChange = 0;
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    for (size_t start = 0; start < n;)
+    {
+        while (nextChange < c.changes.size() && size_t (c.changes[nextChange].first * c.rate) <= start)
+            current = c.changes[nextChange++].second;
+        const int size = c.blockSize > 0 ? c.blockSize : int (std::pow (4097.0, unit (rng)));
+        const int count = int (std::min (size_t (size), n - start));
+        run (current, input, engineOut, referenceOut, start, count);
+        start += size_t (count);
+    }
+    return marginOf (referenceOut, engineOut, c.rate);
+}
+
+template <typename Params>
+void expectClose (const Case<Params>& c, const Margin& m, const std::string& description)
+{
+    EXPECT_LE (m.worst(), kLimitDb) << description << "\n  difference: RMS " << dbText (m.rmsDb) << ", loudest window "
+                                    << dbText (m.windowDb) << " at " << m.windowAtSeconds << " s (re the signal's RMS), peak "
+                                    << dbText (m.peakDb) << " (re the signal's peak)"
+                                    << (c.name == kRandom ? "\n  replay: VESKA_REFERENCE_SEED=" + std::to_string (c.seed) + " veska_dsp_tests --gtest_filter='ReferenceComparison.*Random*'" : "");
+}
+
+double logUniform (std::mt19937& rng, double lowest, double highest)
+{
+    return lowest * std::pow (highest / lowest, std::uniform_real_distribution<double> (0.0, 1.0) (rng));
+}
+
+template <typename Params>
+Case<Params> randomCase (uint32_t seed, Params (*randomParams) (std::mt19937&, const Params*, double seconds))
+{
+    std::mt19937 rng (seed ^ 0x5EED5EEDu);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    Case<Params> c;
+    c.name = kRandom;
+    c.seed = seed;
+    c.rate = kRates[rng() % std::size (kRates)];
+    c.blockSize = kBlockSizes[rng() % std::size (kBlockSizes)];
+    c.seconds = 0.5 + 1.5 * unit (rng);
+    if (c.blockSize == 1 && c.rate > 50000.0)
+        c.seconds = 0.5; // keeps the per-call overhead of a thousand calls a second in bounds
+    c.first = randomParams (rng, nullptr, c.seconds);
+    Params last = c.first;
+    for (double at = 0.05 + 0.45 * unit (rng); at < c.seconds; at += 0.05 + 0.45 * unit (rng))
+    {
+        last = randomParams (rng, &last, c.seconds);
+        c.changes.push_back ({ at, last });
+    }
+    return c;
+}
+
+// ---- Reverb --------------------------------------------------------------------------------------
+
+// With `from`, changes one to three settings of it.
+verb::Params randomReverbParams (std::mt19937& rng, const verb::Params* from, double)
+{
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    auto chance = [&] (double p) { return unit (rng) < p; };
+    auto amount = [&] {
+        const double x = unit (rng);
+        return float (x < 0.4 ? 0.0 : (x < 0.55 ? 1.0 : unit (rng)));
+    };
+
+    verb::Params p = from != nullptr ? *from : verb::Params {};
+    const int fields = from != nullptr ? 1 + int (rng() % 3) : 9;
+    for (int i = 0; i < fields; ++i)
+    {
+        switch (from != nullptr ? int (rng() % 9) : i)
+        {
+            case 0: p.space = int32_t (rng() % 5); break;
+            case 1: p.decay = chance (0.05) ? 0.05f : float (logUniform (rng, 0.1, 20.0)); break;
+            case 2: p.size = float (unit (rng)); break;
+            case 3: p.predelayMs = chance (0.1) ? (chance (0.5) ? -5.0f : 600.0f) : float (500.0 * unit (rng)); break;
+            case 4: p.tone = float (2.0 * unit (rng) - 1.0); break;
+            case 5: p.gravity = amount(); break;
+            case 6: p.shimmer = amount(); break;
+            case 7: p.mod = float (unit (rng)); break;
+            case 8: p.freeze = chance (from != nullptr ? 0.35 : 0.1); break;
+        }
+    }
+    return p;
+}
+
+Margin compareReverb (const Case<verb::Params>& c)
+{
+    auto engine = std::make_unique<verb::Engine>();
+    auto reference = std::make_unique<reference::ReferenceReverb>();
+    engine->prepare (c.rate);
+    reference->prepare (c.rate);
+    engine->applyParams (c.first, true);
+    reference->applyParams (c.first, true);
+    return compareCase (c, [&] (const verb::Params& p, const Stereo& in, Stereo& engineOut, Stereo& referenceOut, size_t start, int count) {
+        engine->applyParams (p, false);
+        engine->process (in.left.data() + start, in.right.data() + start, engineOut.left.data() + start, engineOut.right.data() + start, count);
+        reference->applyParams (p, false);
+        reference->process (in.left.data() + start, in.right.data() + start, referenceOut.left.data() + start, referenceOut.right.data() + start, count);
+    });
+}
+
+void checkReverb (const Case<verb::Params>& c, Tally& tally)
+{
+    const auto margin = compareReverb (c);
+    tally.add (margin);
+    expectClose (c, margin, describeCase (c));
+}
+
+// ---- Echo ----------------------------------------------------------------------------------------
+
+// With `from`, changes one to three settings of it. Times stay short enough for the repeats to
+// be heard within the render.
+echo::Params randomEchoParams (std::mt19937& rng, const echo::Params* from, double seconds)
+{
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    auto chance = [&] (double p) { return unit (rng) < p; };
+
+    echo::Params p = from != nullptr ? *from : echo::Params {};
+    const int fields = from != nullptr ? 1 + int (rng() % 3) : 8;
+    for (int i = 0; i < fields; ++i)
+    {
+        switch (from != nullptr ? int (rng() % 8) : i)
+        {
+            case 0: p.type = int32_t (rng() % 3); break;
+            case 1: p.wear = int32_t (rng() % 3); break;
+            case 2: p.timeMs = logUniform (rng, 5.0, std::min (2000.0, 400.0 * seconds)); break;
+            case 3: p.feedback = chance (0.1) ? 1.2 : 0.98 * unit (rng); break;
+            case 4: p.split = unit (rng); break;
+            case 5: p.ratio = chance (0.5) ? echo::ratioOf (int (rng() % 3)) : 0.2 + 0.8 * unit (rng); break;
+            case 6: p.rateHz = logUniform (rng, 0.05, 10.0); break;
+            case 7: p.depth = chance (0.2) ? 0.0 : unit (rng); break;
+        }
+    }
+    return p;
+}
+
+Margin compareEcho (const Case<echo::Params>& c)
+{
+    echo::Echo engine;
+    reference::ReferenceEcho reference;
+    engine.prepare (c.rate);
+    reference.prepare (c.rate);
+    return compareCase (c, [&] (const echo::Params& p, const Stereo& in, Stereo& engineOut, Stereo& referenceOut, size_t start, int count) {
+        engine.process (in.left.data() + start, in.right.data() + start, engineOut.left.data() + start, engineOut.right.data() + start, count, p);
+        reference.process (in.left.data() + start, in.right.data() + start, referenceOut.left.data() + start, referenceOut.right.data() + start, count, p);
+    });
+}
+
+void checkEcho (const Case<echo::Params>& c, Tally& tally)
+{
+    const auto margin = compareEcho (c);
+    tally.add (margin);
+    expectClose (c, margin, describeCase (c));
+}
+
+echo::Params echoSettings (int32_t type, int32_t wear, double timeMs, double feedback, double split = 0.3, double depth = 0.4)
+{
+    echo::Params p;
+    p.type = type;
+    p.wear = wear;
+    p.timeMs = timeMs;
+    p.feedback = feedback;
+    p.split = split;
+    p.depth = depth;
+    return p;
+}
+} // namespace
+
+TEST (ReferenceComparison, ReverbMatchesItsReferenceOverRandomSettings)
+{
+    Tally tally { "reverb, random settings" };
+    for (const auto seed : randomSeeds())
+        checkReverb (randomCase<verb::Params> (seed, &randomReverbParams), tally);
+}
+
+TEST (ReferenceComparison, ReverbMatchesItsReferenceInTheHardCases)
+{
+    if (replaySeed())
+        GTEST_SKIP() << "replaying one random case";
+
+    const verb::Params hall;
+    const verb::Params frozen { .freeze = true };
+    const verb::Params worst { .space = 4, .gravity = 1.0f, .shimmer = 1.0f, .mod = 1.0f };
+    const verb::Params shimmering { .space = 3, .decay = 6.0f, .shimmer = 1.0f };
+    const verb::Params shimmerFrozen { .space = 3, .decay = 6.0f, .shimmer = 1.0f, .freeze = true };
+    const verb::Params swell { .space = 4, .decay = 10.0f, .size = 0.5f, .gravity = 1.0f };
+    const verb::Params room { .space = 0, .size = 1.0f, .predelayMs = 0.0f, .tone = 1.0f };
+    const verb::Params chamber { .space = 1, .size = 0.1f, .predelayMs = 300.0f, .tone = -1.0f };
+    const verb::Params chamberStretched { .space = 1, .size = 1.0f, .predelayMs = 5.0f, .tone = -1.0f };
+
+    const Case<verb::Params> cases[] {
+        { "freeze held for two seconds, then released", 7, 48000.0, 3.0, 512, hall, { { 0.3, frozen }, { 2.3, hall } } },
+        { "gravity 1 in a long Void", 8, 44100.0, 2.5, 64, swell },
+        { "shimmer 1, freezing and thawing", 9, 96000.0, 2.0, 1000, shimmering, { { 0.8, shimmerFrozen }, { 1.4, shimmering } } },
+        { "the worst case: Void, shimmer, gravity and mod at 1", 10, 48000.0, 2.0, 512, worst },
+        { "early reflections at 22.05 kHz, one sample per block", 11, 22050.0, 1.0, 1, room },
+        { "size and pre-delay gliding at 192 kHz in blocks of 4096", 12, 192000.0, 1.5, 4096, chamber, { { 0.4, chamberStretched } } },
+    };
+    Tally tally { "reverb, hard cases" };
+    for (const auto& c : cases)
+        checkReverb (c, tally);
+}
+
+TEST (ReferenceComparison, EchoMatchesItsReferenceOverRandomSettings)
+{
+    Tally tally { "echo, random settings" };
+    for (const auto seed : randomSeeds())
+        checkEcho (randomCase<echo::Params> (seed, &randomEchoParams), tally);
+}
+
+TEST (ReferenceComparison, EchoMatchesItsReferenceInTheHardCases)
+{
+    if (replaySeed())
+        GTEST_SKIP() << "replaying one random case";
+
+    constexpr int32_t digital = 0, analog = 1, tape = 2;
+    constexpr int32_t clean = 0, worn = 1, broken = 2;
+    const Case<echo::Params> cases[] {
+        { "Tape/Broken over many dropout periods", 21, 48000.0, 8.0, 512, echoSettings (tape, broken, 280.0, 0.9) },
+        { "Digital/Broken at 22.05 kHz, one sample per block", 22, 22050.0, 3.0, 1, echoSettings (digital, broken, 90.0, 0.7, 0.5, 0.0) },
+        { "Analog at full feedback, times out of range, at 192 kHz", 23, 192000.0, 2.0, 333, echoSettings (analog, clean, 3.0, 1.2), { { 0.5, echoSettings (analog, clean, 3000.0, 1.2) }, { 1.2, echoSettings (analog, clean, 120.0, 1.2) } } },
+        { "time gliding on every type", 24, 44100.0, 2.0, 0, echoSettings (digital, clean, 150.0, 0.6), { { 0.4, echoSettings (digital, clean, 40.0, 0.6) }, { 0.8, echoSettings (analog, worn, 300.0, 0.6) }, { 1.3, echoSettings (tape, clean, 60.0, 0.6, 1.0, 1.0) } } },
+    };
+    Tally tally { "echo, hard cases" };
+    for (const auto& c : cases)
+        checkEcho (c, tally);
+}
