@@ -63,7 +63,7 @@ TEST (EchoModel, DefaultsShowFiveMainRepeatsDimmedAndOff)
 
     const auto bars = barsOf (scene);
     ASSERT_EQ (bars.size(), 5u);
-    const double fade = 0.35 * 0.0098 * 0.86;
+    const double fade = 35.0 * 0.0098 * 0.86;
     for (size_t i = 0; i < bars.size(); ++i)
     {
         SCOPED_TRACE (i);
