@@ -43,6 +43,24 @@ void paintDisplay (benchmark::State& state, int width, int height, void (*config
 
 void defaults (ReverbProcessor&) {}
 
+// The window and glass alone, which every display paints under and over its readout.
+void paintWindow (benchmark::State& state, int width, int height)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ui::skinStore() = ui::defaultRackSkin();
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    const juce::Rectangle<float> face (3.0f, 3.0f, (float) width - 6.0f, (float) height - 6.0f);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        ui::paintLedWindow (g, face);
+        ui::paintLedGlass (g, face);
+    }
+    benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+}
+
 // The most the tail display draws: fifty sparkles over a gravity swell.
 void busyTail (ReverbProcessor& p)
 {
@@ -63,11 +81,13 @@ void busyEcho (ReverbProcessor& p)
 }
 } // namespace
 
+static void TailWindowOnly (benchmark::State& state) { paintWindow (state, 408, 120); }
 static void TailDefaults (benchmark::State& state) { paintDisplay<TailDisplay> (state, 408, 120, defaults); }
 static void TailBusy (benchmark::State& state) { paintDisplay<TailDisplay> (state, 408, 120, busyTail); }
 static void EchoDefaults (benchmark::State& state) { paintDisplay<EchoView> (state, 250, 184, defaults); }
 static void EchoBusy (benchmark::State& state) { paintDisplay<EchoView> (state, 250, 184, busyEcho); }
 
+BENCHMARK (TailWindowOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (TailDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (TailBusy)->Unit (benchmark::kMicrosecond);
 BENCHMARK (EchoDefaults)->Unit (benchmark::kMicrosecond);

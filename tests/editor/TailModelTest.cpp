@@ -128,7 +128,9 @@ TEST (TailModel, LevelsOfEachModeAndTheSixtyDecibelScale)
 
 TEST (TailModel, ReverseCurveShowsTwoSwellsThenTheBaseline)
 {
+    // Decay 0.3 s: swells of 0.35 x 0.3 + 0.1 = 0.205 s after the 20 ms pre-delay.
     const auto shape = tailShape (with ([] (TailSettings& s) { s.mode = 2, s.decay = 0.3f; }));
+    EXPECT_NEAR (shape.reverseLen, 0.205, 1.0e-6);
     int cliffs = 0;
     auto previous = tailCurvePoint (shape, plot408, 0);
     for (int i = 1; i < tailCurvePoints; ++i)
