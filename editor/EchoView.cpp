@@ -1,8 +1,91 @@
 #include "editor/EchoView.h"
 
+#include "editor/EchoModel.h"
 #include "processor/PluginProcessor.h"
+#include "ui/UiKit.h"
+
+namespace
+{
+constexpr int baselineAlpha = 0x2e;
+
+// The now-marker at t = 0: a soft white-ish LED line, half as strong as the bars.
+constexpr float markerWhiteMix = 0.5f, markerAlpha = 0.5f;
+constexpr float markerWidth = 3.0f, markerCorner = 1.5f;
+
+// Each bar: a wide faint glow with a narrow solid core.
+constexpr float glowWidth = 8.0f, glowCorner = 3.0f, glowAlpha = 0.2f;
+constexpr float coreWidth = 3.0f, coreCorner = 1.5f;
+
+constexpr float labelFontHeight = 10.0f;
+constexpr int timeLabelAlpha = 0x99;
+
+std::atomic<float>& raw (ReverbProcessor& p, const char* id) { return *p.apvts.getRawParameterValue (id); }
+
+juce::Rectangle<float> rect (const display::Box& b) { return { b.x, b.y, b.w, b.h }; }
+} // namespace
+
+EchoView::Values::Values (ReverbProcessor& p)
+    : level (raw (p, ids::echoLevel))
+    , repeats (raw (p, ids::echoRepeats))
+    , split (raw (p, ids::echoSplit))
+    , ratio (raw (p, ids::echoRatio))
+    , type (raw (p, ids::echoType))
+    , wear (raw (p, ids::echoQuality))
+{
+}
 
 EchoView::EchoView (ReverbProcessor& p) : processor (p) {}
 EchoView::~EchoView() = default;
 
-void EchoView::paint (juce::Graphics&) { juce::ignoreUnused (processor); }
+void EchoView::paint (juce::Graphics& g)
+{
+    display::EchoSettings settings;
+    settings.levelPercent = values.level.load();
+    settings.repeatsPercent = values.repeats.load();
+    settings.splitPercent = values.split.load();
+    settings.ratio = (int) values.ratio.load();
+    settings.type = (int) values.type.load();
+    settings.wear = (int) values.wear.load();
+    settings.timeMs = processor.echoMs();
+
+    const auto scene = display::echoScene (settings);
+    const auto layout = display::echoLayout (getWidth(), getHeight());
+    const auto& plot = layout.plot;
+    const auto window = rect (layout.window);
+    const auto led = ui::skinStore().led;
+    const float a = scene.alpha;
+
+    ui::paintLedWindow (g, window);
+
+    if (plot.w > 0.0f)
+    {
+        g.setColour (ui::alpha (led, baselineAlpha));
+        g.fillRect (plot.x, (float) (int) plot.bottom(), plot.w, 1.0f);
+    }
+
+    g.setColour (led.interpolatedWith (juce::Colours::white, markerWhiteMix).withAlpha (a * markerAlpha));
+    g.fillRoundedRectangle (plot.x - markerWidth * 0.5f, plot.y, markerWidth, plot.h, markerCorner);
+
+    for (int i = 0; i < scene.count; ++i)
+    {
+        const auto& bar = scene.bars[(size_t) i];
+        const auto colour = bar.second ? ui::colours::echo : led;
+        const float x = display::echoX (scene, plot, bar.time);
+        const float top = display::echoTop (plot, bar.height);
+        const float height = plot.bottom() - top;
+
+        g.setColour (colour.withAlpha (a * glowAlpha));
+        g.fillRoundedRectangle (x - glowWidth * 0.5f, top, glowWidth, height, glowCorner);
+        g.setColour (colour.withAlpha (a));
+        g.fillRoundedRectangle (x - coreWidth * 0.5f, top, coreWidth, height, coreCorner);
+    }
+
+    const auto labels = rect (layout.labels);
+    g.setFont (ui::uiFont (labelFontHeight, true));
+    g.setColour (led.withAlpha (a));
+    g.drawText (display::echoNameLabel (settings), labels, juce::Justification::centredLeft, true);
+    g.setColour (ui::alpha (led, timeLabelAlpha));
+    g.drawText (display::echoTimeLabel (scene), labels, juce::Justification::centredRight, true);
+
+    ui::paintLedGlass (g, window);
+}

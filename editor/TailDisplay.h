@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class ReverbProcessor;
 
 // LED screen of the Space section: the envelope an impulse would get from the current settings.
@@ -18,6 +20,21 @@ public:
 
 private:
     ReverbProcessor& processor;
+
+    // The parameters' raw values, read afresh on every paint.
+    struct Values
+    {
+        explicit Values (ReverbProcessor& p);
+        std::atomic<float>& space;
+        std::atomic<float>& tail;
+        std::atomic<float>& decay;
+        std::atomic<float>& predelay;
+        std::atomic<float>& size;
+        std::atomic<float>& gravity;
+        std::atomic<float>& shimmer;
+        std::atomic<float>& freeze;
+    };
+    const Values values { processor };
 
     JUCE_DECLARE_NON_COPYABLE (TailDisplay)
 };

@@ -478,6 +478,12 @@ namespace lamp
 //==============================================================================================
 // Push buttons for nine-slicing with a 22 px border: corners, rim and shadow all lie within the
 // border, and the middle varies only vertically so it stretches cleanly both ways.
+//
+// A key is a height map: a rounded shoulder round the edge and a crown that bows the face
+// across its height only (so the middle still stretches sideways), lit from above by the key
+// light and a soft overhead strip whose reflection runs as a band along the upper face. A
+// pressed key has sunk into its surround: it is flatter and darker, and the surround's edge
+// shades the top of its face.
 
 namespace button
 {
@@ -485,53 +491,71 @@ namespace button
     constexpr double centreX = (left + right) * 0.5, centreY = (top + bottom) * 0.5;
     constexpr double halfW = (right - left) * 0.5, halfH = (bottom - top) * 0.5;
 
+    // From above and a little to the left, as on the rest of the faceplate, but steeper: keys
+    // show their top edge lit and their bottom edge in shade.
+    const Vec3 light = normalised ({ -0.2, -0.85, 0.5 });
+
     struct Style
     {
-        std::array<double, 3> face;  // at the middle of the face, sRGB
-        double faceTilt;             // sRGB levels from the middle to the top (negative: darker)
-        std::array<double, 3> topRim, bottomRim;
-        double innerTop;             // levels added just under the top rim
-        double shadowOffset, shadowPeak;
+        double albedo;            // sRGB level of the plastic
+        double crown;             // px the face's middle stands above its top and bottom edge
+        double shoulder;          // px over which the edge rounds off
+        double sheen;             // strength of the overhead strip's reflection
+        double gloss;             // strength of the key light's highlight on the top shoulder
+        double topRim, bottomRim; // sRGB levels of the one-pixel outline
+        double innerShadow;       // share of light the surround takes from the top of the face
+        double lowerLip;          // sRGB levels of light on the surround's lower wall
+        double shadowOffset, shadowSoftness, shadowPeak;
     };
 
-    Rgba shade (const Style& style, double x, double y)
+    double inside (double x, double y) { return -roundedBox (x, y, centreX, centreY, halfW, halfH, corner); }
+
+    double heightAt (const Style& s, double x, double y)
     {
-        const double d = roundedBox (x, y, centreX, centreY, halfW, halfH, corner);
-        if (d >= 0.0)
+        const double t = clamp01 (inside (x, y) / s.shoulder);
+        const double edge = s.shoulder * std::sqrt (1.0 - (1.0 - t) * (1.0 - t)); // quarter round
+        const double v = clamp01 (std::abs (y - centreY) / halfH);
+        return edge + s.crown * (1.0 - v * v);
+    }
+
+    Rgba shade (const Style& s, double x, double y)
+    {
+        const double depth = inside (x, y);
+        if (depth <= 0.0)
         {
-            const double cast = roundedBox (x, y - style.shadowOffset, centreX, centreY, halfW, halfH, corner);
-            const double alpha = style.shadowPeak * std::pow (1.0 - smoothstep (-0.5, 3.4, cast), 1.5);
+            const double cast = roundedBox (x, y - s.shadowOffset, centreX, centreY, halfW, halfH, corner);
+            const double alpha = s.shadowPeak * std::pow (1.0 - smoothstep (-0.5, s.shadowSoftness, cast), 1.5);
             return linearRgb (0, 0, 0, alpha);
         }
 
-        const double depth = -d;
-        // Outline direction: -1 on the top edge, +1 on the bottom, 0 on the sides.
-        const double e = 0.01;
-        const double gy = (roundedBox (x, y + e, centreX, centreY, halfW, halfH, corner)
-                           - roundedBox (x, y - e, centreX, centreY, halfW, halfH, corner)) / (2.0 * e);
-        const double ny = std::clamp (gy, -1.0, 1.0);
+        const Vec3 n = normalOf ([&] (double hx, double hy) { return heightAt (s, hx, hy); }, x, y, 0.05);
+        const Vec3 mirror = reflect (viewer * -1.0, n);
 
-        const double v = (y - centreY) / halfH; // -1 top .. 1 bottom
-        std::array<double, 3> c;
-        for (size_t k = 0; k < 3; ++k)
-        {
-            double face = style.face[k] - style.faceTilt * v;
-            // Just inside the rim the face rolls towards the edge: light under the top edge,
-            // darker above the bottom edge.
-            const double roll = std::exp (-(depth - 1.0) / 2.2);
-            face += (ny < 0.0 ? style.innerTop * -ny : -6.0 * ny) * roll;
-            const double sideRim = style.face[k] * 0.62;
-            const double rimColour = ny < 0.0 ? mix (sideRim, style.topRim[k], ny * ny)
-                                              : mix (sideRim, style.bottomRim[k], ny * ny);
-            // One pixel of rim, blended over the face with a smooth inner edge.
-            const double rim = 1.0 - smoothstep (0.8, 1.3, depth);
-            c[k] = mix (face, rimColour, rim);
-        }
-        return srgb8 (c[0], c[1], c[2]);
+        // Diffuse plastic with the key light's highlight along the top shoulder, plus the strip
+        // light overhead seen where the face tilts up by about 13 degrees: a soft band on the
+        // upper face.
+        const double albedo = toLinear (s.albedo / 255.0);
+        const double elevation = -mirror.y;
+        const double strip = std::exp (-std::pow ((elevation - 0.45) / 0.22, 2.0)) * smoothstep (0.0, 0.3, mirror.z);
+        double v = albedo * (0.2 + 1.3 * lambert (n, light)) + s.sheen * strip + s.gloss * blinnPhong (n, light, viewer, 80.0);
+
+        // The surround shades a sunk key's face from its top edge down, and a little all round.
+        const double fromTop = std::max (0.0, y - top - 1.0);
+        v *= 1.0 - s.innerShadow * std::max (std::exp (-fromTop / 7.0), 0.3 * std::exp (-(depth - 1.0) / 3.0));
+
+        // One pixel of outline, lighter along the top and dark along the bottom.
+        const double e = 0.01;
+        const double ny = std::clamp ((inside (x, y - e) - inside (x, y + e)) / (2.0 * e), -1.0, 1.0);
+        const double sideRim = 0.55 * s.albedo;
+        const double rimLevel = ny < 0.0 ? mix (sideRim, s.topRim, ny * ny) : mix (sideRim, s.bottomRim, ny * ny);
+        const double rim = 1.0 - smoothstep (0.8, 1.3, depth);
+        const double lip = ny > 0.0 ? s.lowerLip * ny * ny * std::exp (-std::max (0.0, depth - 1.3) / 1.2) : 0.0;
+        const double level = mix (toSrgb (v) * 255.0 + lip, rimLevel, rim);
+        return srgb8 (level, level, level * 1.04);
     }
 
-    const Style up { { 45, 45, 47 }, 3.0, { 104, 104, 108 }, { 10, 10, 11 }, 5.0, 1.0, 0.62 };
-    const Style down { { 39, 39, 40 }, -2.5, { 86, 86, 90 }, { 12, 12, 13 }, -7.0, 0.5, 0.5 };
+    const Style up { 50.0, 4.5, 5.0, 0.04, 0.02, 112.0, 8.0, 0.0, 0.0, 1.5, 3.8, 0.42 };
+    const Style down { 44.0, 0.8, 3.0, 0.008, 0.0, 84.0, 10.0, 0.92, 22.0, 0.4, 2.6, 0.34 };
 } // namespace button
 
 //==============================================================================================
