@@ -253,6 +253,13 @@ void Engine::applyParams (const Params& p, bool snap)
     const auto fs = float (sampleRate);
 
     params = p;
+    // Snapped, the freeze and gravity amounts start at the record too, so nothing keeps gliding
+    // from before a preparation.
+    if (snap)
+    {
+        freezeNow = p.freeze ? 1.0f : 0.0f;
+        gravityNow = p.gravity;
+    }
 
     for (size_t j = 0; j < numLines; ++j)
         baseLength[j] = lineMs[j] * perMs;

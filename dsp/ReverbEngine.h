@@ -46,12 +46,12 @@ const std::array<Voice, 5>& voices();
 class Engine
 {
 public:
-    // Sizes every ring for the rate and clears all audio state (not the freeze and gravity
-    // glides). Allocates: never call it on the audio thread. Apply a record with snap true next.
+    // Sizes every ring for the rate and clears all audio state. Allocates: never call it on the
+    // audio thread. Apply a record with snap true next.
     void prepare (double sampleRate);
 
-    // Maps one record onto coefficients, delays and targets. snap makes the size and pre-delay
-    // jump to their targets instead of gliding. Allocation-free.
+    // Maps one record onto coefficients, delays and targets. snap makes the size, pre-delay,
+    // freeze and gravity jump to their targets instead of gliding. Allocation-free.
     void applyParams (const Params& p, bool snap);
 
     // Inputs and outputs hold numSamples samples; an output may be the input of the same side.
