@@ -51,6 +51,45 @@ double ReverbProcessor::echoMs() const
                          kEchoDivs[index].beats * 60000.0 / hostBpm.load());
 }
 
+ReverbProcessor::BlockParams ReverbProcessor::readBlockParams() const
+{
+    BlockParams settings;
+    auto& chain = settings.chain;
+    chain.tail = (int) values.tail->load();
+    chain.order = (int) values.order->load();
+    chain.decay = values.decay->load();
+    chain.echoLevel = values.echoLevel->load() / 100.0f;
+    chain.duck = values.duck->load();
+    chain.width = values.width->load() / 100.0f;
+    chain.mix = values.mix->load() / 100.0f;
+    chain.outputGain = juce::Decibels::decibelsToGain (values.output->load());
+    chain.compare = values.compare->load() > 0.5f;
+    chain.gainMatch = values.gainMatch->load() > 0.5f;
+
+    auto& echoParams = settings.echo;
+    echoParams.type = (int) values.echoType->load();
+    echoParams.wear = (int) values.echoQuality->load();
+    echoParams.timeMs = echoMs();
+    echoParams.feedback = values.echoRepeats->load() * feedbackPerPercent;
+    echoParams.split = values.echoSplit->load() * 0.01;
+    echoParams.ratio = echo::ratioOf ((int) values.echoRatio->load());
+    echoParams.rateHz = values.echoRate->load();
+    echoParams.depth = values.echoDepth->load() * 0.01;
+
+    // The gated tail cuts the reverb off, so the engine rings longer behind the gate.
+    auto& verbParams = settings.verb;
+    verbParams.space = (int) values.space->load();
+    verbParams.decay = chain.tail == 1 ? std::max (2.0f * chain.decay, 2.5f) : chain.decay;
+    verbParams.size = values.size->load() / 100.0f;
+    verbParams.predelayMs = values.predelay->load();
+    verbParams.tone = values.tone->load() / 100.0f;
+    verbParams.gravity = values.gravity->load() / 100.0f;
+    verbParams.shimmer = values.shimmer->load() / 100.0f;
+    verbParams.mod = values.mod->load() / 100.0f;
+    verbParams.freeze = values.freeze->load() > 0.5f;
+    return settings;
+}
+
 void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -97,34 +136,12 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     meterInDb.store (peakDb (buffer, 0, nIn, n));
 
-    // Every parameter is read once, here, as a plain value.
-    const int tailMode = (int) values.tail->load();
-    const int order = (int) values.order->load();
-    const float decay = values.decay->load();
-
-    echo::Params echoParams;
-    echoParams.type = (int) values.echoType->load();
-    echoParams.wear = (int) values.echoQuality->load();
-    echoParams.timeMs = echoMs();
-    echoParams.feedback = values.echoRepeats->load() * feedbackPerPercent;
-    echoParams.split = values.echoSplit->load() * 0.01;
-    echoParams.ratio = echo::ratioOf ((int) values.echoRatio->load());
-    echoParams.rateHz = values.echoRate->load();
-    echoParams.depth = values.echoDepth->load() * 0.01;
-    const float echoLevel = values.echoLevel->load() / 100.0f;
-
-    // The gated tail cuts the reverb off, so the engine rings longer behind the gate.
-    verb::Params verbParams;
-    verbParams.space = (int) values.space->load();
-    verbParams.decay = tailMode == 1 ? std::max (2.0f * decay, 2.5f) : decay;
-    verbParams.size = values.size->load() / 100.0f;
-    verbParams.predelayMs = values.predelay->load();
-    verbParams.tone = values.tone->load() / 100.0f;
-    verbParams.gravity = values.gravity->load() / 100.0f;
-    verbParams.shimmer = values.shimmer->load() / 100.0f;
-    verbParams.mod = values.mod->load() / 100.0f;
-    verbParams.freeze = values.freeze->load() > 0.5f;
-    engine.applyParams (verbParams, false);
+    const auto settings = readBlockParams();
+    const auto& chain = settings.chain;
+    const auto& echoParams = settings.echo;
+    const int order = chain.order;
+    const float echoLevel = chain.echoLevel;
+    engine.applyParams (settings.verb, false);
 
     if (order == 0)
     {
@@ -143,12 +160,12 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             echo.process (dryL, dryR, echoL, echoR, n, echoParams);
     }
 
-    shapeWet (tailMode, decay, values.duck->load(), values.width->load(), n);
+    shapeWet (chain, n);
 
     meterWetDb.store (peakDb (wetBuffer, 0, 2, n));
 
     // Equal-power crossfade: 0 is all dry, 1 all wet.
-    mixSmooth.setTargetValue (values.mix->load() / 100.0f);
+    mixSmooth.setTargetValue (chain.mix);
     if (mixSmooth.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
@@ -192,13 +209,13 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         matchWetMs = msWet + (matchWetMs - msWet) * a;
     }
 
-    const bool matching = values.gainMatch->load() > 0.5f;
+    const bool matching = chain.gainMatch;
     float matchTarget = 1.0f;
     if (matching && matchDryMs > silentMeanSquare && matchWetMs > quietWetMeanSquare)
         matchTarget = juce::jlimit (minMatchGain, maxMatchGain, (float) std::sqrt (matchDryMs / matchWetMs));
     matchSmooth.setTargetValue (matchTarget);
-    compareSmooth.setTargetValue (values.compare->load() > 0.5f ? 1.0f : 0.0f);
-    outputSmooth.setTargetValue (juce::Decibels::decibelsToGain (values.output->load()));
+    compareSmooth.setTargetValue (chain.compare ? 1.0f : 0.0f);
+    outputSmooth.setTargetValue (chain.outputGain);
 
     if (matchSmooth.isSmoothing() || compareSmooth.isSmoothing() || outputSmooth.isSmoothing())
     {

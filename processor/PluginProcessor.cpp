@@ -170,11 +170,14 @@ void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restore
 void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const double sr = sampleRate;
+    // What the first block will ask for: everything below starts there rather than gliding to it,
+    // so what comes out after preparing does not depend on what was played before.
+    const auto settings = readBlockParams();
 
     gateRate = sr;
 
     engine.prepare (sr);
-    engine.applyParams (verb::Params {}, true);
+    engine.applyParams (settings.verb, true);
 
     echo.prepare (sr);
 
@@ -200,11 +203,11 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     compareSmooth.reset (sr, compareRampSeconds);
     matchSmooth.reset (sr, matchRampSeconds);
 
-    mixSmooth.setCurrentAndTargetValue (values.mix->load() / 100.0f);
-    widthSmooth.setCurrentAndTargetValue (values.width->load() / 100.0f);
-    outputSmooth.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (values.output->load()));
-    compareSmooth.setCurrentAndTargetValue (values.compare->load());
-    matchSmooth.setCurrentAndTargetValue (1.0f);
+    mixSmooth.setCurrentAndTargetValue (settings.chain.mix);
+    widthSmooth.setCurrentAndTargetValue (settings.chain.width);
+    outputSmooth.setCurrentAndTargetValue (settings.chain.outputGain);
+    compareSmooth.setCurrentAndTargetValue (settings.chain.compare ? 1.0f : 0.0f);
+    matchSmooth.setCurrentAndTargetValue (1.0f); // the averages start empty, which asks for no correction
 
     matchDryMs = matchWetMs = 0.0;
     matchCoef = std::exp (-1.0 / (matchAverageSeconds * sr));

@@ -106,11 +106,37 @@ private:
 
     void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const;
 
+    // The processor's own settings for one block: routing, wet-path shaping and the output stage.
+    struct ChainParams
+    {
+        int tail = 0;
+        int order = 0;
+        float decay = 0.0f; // the parameter's own seconds, which the reverse grain and the gate hold follow
+        float echoLevel = 0.0f;
+        float duck = 0.0f; // percent
+        float width = 0.0f;
+        float mix = 0.0f;
+        float outputGain = 0.0f;
+        bool compare = false;
+        bool gainMatch = false;
+    };
+
+    struct BlockParams
+    {
+        verb::Params verb;
+        echo::Params echo;
+        ChainParams chain;
+    };
+
+    // Reads every parameter once. The block chain and preparation both take their settings from
+    // here, so what preparation starts from is exactly what the next block asks for.
+    BlockParams readBlockParams() const;
+
     // Wet-path shaping between the reverb and the mix: reverse or gated tail, ducking, width.
-    void shapeWet (int tailMode, float decaySeconds, float duckPercent, float widthPercent, int n);
+    void shapeWet (const ChainParams& chain, int n);
     void reverseTail (float decaySeconds, int n);
     void gatedTail (float decaySeconds, int n);
-    void duckAndWidth (float duckPercent, float widthPercent, int n);
+    void duckAndWidth (float duckPercent, float width, int n);
     template <bool ducking>
     void duckAndWidthLoop (float depthDb, int n);
 

@@ -18,18 +18,18 @@ float reverseGrainSeconds (float decay) { return juce::jlimit (0.15f, 2.0f, 0.35
 float gateHoldSeconds (float decay) { return juce::jlimit (0.1f, 2.0f, 0.12f * decay + 0.12f); }
 } // namespace
 
-void ReverbProcessor::shapeWet (int tailMode, float decaySeconds, float duckPercent, float widthPercent, int n)
+void ReverbProcessor::shapeWet (const ChainParams& chain, int n)
 {
-    if (tailMode == 2)
-        reverseTail (decaySeconds, n);
-    else if (tailMode == 1)
-        gatedTail (decaySeconds, n);
+    if (chain.tail == 2)
+        reverseTail (chain.decay, n);
+    else if (chain.tail == 1)
+        gatedTail (chain.decay, n);
 
     // A later switch to the gated tail starts closed.
-    if (tailMode != 1)
+    if (chain.tail != 1)
         gateGain = 0.0f;
 
-    duckAndWidth (duckPercent, widthPercent, n);
+    duckAndWidth (chain.duck, chain.width, n);
 }
 
 // Two read heads run backwards through the recent wet signal, half a grain apart, each windowed
@@ -103,10 +103,10 @@ void ReverbProcessor::gatedTail (float decaySeconds, int n)
 
 // Ducking keyed by the dry input, then mid/side width; the duck gain of every sample is kept in
 // the aux buffer so that the echo return is ducked with the reverb.
-void ReverbProcessor::duckAndWidth (float duckPercent, float widthPercent, int n)
+void ReverbProcessor::duckAndWidth (float duckPercent, float width, int n)
 {
     const float depthDb = (duckPercent / 100.0f) * duckDepthDb;
-    widthSmooth.setTargetValue (widthPercent / 100.0f);
+    widthSmooth.setTargetValue (width);
 
     // With no depth the key's level does not matter, so its logarithm and power are skipped.
     if (depthDb != 0.0f)
