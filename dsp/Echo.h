@@ -13,11 +13,11 @@ struct Params
     int32_t type = 1; // 0 Digital, 1 Analog, 2 Tape
     int32_t wear = 0; // 0 Clean, 1 Worn, 2 Broken
     double timeMs = 375.0; // main repeat time
-    double feedback = 0.35;
+    double feedback = 0.343; // what the "Echo Repeats" default of 35 % gives
     double split = 0.0; // 0 only the main repeat, 1 only the second repeat
     double ratio = 0.75; // second repeat time as a fraction of the main time
     double rateHz = 0.6; // modulation LFO
-    double depth = 0.2;
+    double depth = 0.15;
 };
 
 // Second-repeat ratio for the choice index of the "Echo 2nd Tap" parameter.
