@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr double feedbackPerPercent = 0.0098; // 100 % repeats gives a loop gain of 0.98
 constexpr double silentMeanSquare = 1e-7;     // below this the loudness averages stand still
 constexpr double quietWetMeanSquare = 1e-9;
 constexpr float maxMatchGain = 15.848933f;    // +24 dB
@@ -41,54 +40,7 @@ double sumOfSquares (const float* left, const float* right, int n)
 }
 } // namespace
 
-double ReverbProcessor::echoMs() const
-{
-    if (values.echoSync->load() <= 0.5f)
-        return values.echoTime->load();
-
-    const auto index = (size_t) juce::jlimit (0, (int) kEchoDivs.size() - 1, (int) values.echoDiv->load());
-    return juce::jlimit ((double) limits::echoTimeMinMs, (double) limits::echoTimeMaxMs,
-                         kEchoDivs[index].beats * 60000.0 / hostBpm.load());
-}
-
-ReverbProcessor::BlockParams ReverbProcessor::readBlockParams() const
-{
-    BlockParams settings;
-    auto& chain = settings.chain;
-    chain.tail = (int) values.tail->load();
-    chain.order = (int) values.order->load();
-    chain.decay = values.decay->load();
-    chain.echoLevel = values.echoLevel->load() / 100.0f;
-    chain.duck = values.duck->load();
-    chain.width = values.width->load() / 100.0f;
-    chain.mix = values.mix->load() / 100.0f;
-    chain.outputGain = juce::Decibels::decibelsToGain (values.output->load());
-    chain.compare = values.compare->load() > 0.5f;
-    chain.gainMatch = values.gainMatch->load() > 0.5f;
-
-    auto& echoParams = settings.echo;
-    echoParams.type = (int) values.echoType->load();
-    echoParams.wear = (int) values.echoQuality->load();
-    echoParams.timeMs = echoMs();
-    echoParams.feedback = values.echoRepeats->load() * feedbackPerPercent;
-    echoParams.split = values.echoSplit->load() * 0.01;
-    echoParams.ratio = echo::ratioOf ((int) values.echoRatio->load());
-    echoParams.rateHz = values.echoRate->load();
-    echoParams.depth = values.echoDepth->load() * 0.01;
-
-    // The gated tail cuts the reverb off, so the engine rings longer behind the gate.
-    auto& verbParams = settings.verb;
-    verbParams.space = (int) values.space->load();
-    verbParams.decay = chain.tail == 1 ? std::max (2.0f * chain.decay, 2.5f) : chain.decay;
-    verbParams.size = values.size->load() / 100.0f;
-    verbParams.predelayMs = values.predelay->load();
-    verbParams.tone = values.tone->load() / 100.0f;
-    verbParams.gravity = values.gravity->load() / 100.0f;
-    verbParams.shimmer = values.shimmer->load() / 100.0f;
-    verbParams.mod = values.mod->load() / 100.0f;
-    verbParams.freeze = values.freeze->load() > 0.5f;
-    return settings;
-}
+double ReverbProcessor::echoMs() const { return echoTimeMs (parameters.echo, hostBpm.load()); }
 
 void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -136,14 +88,14 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     meterInDb.store (peakDb (buffer, 0, nIn, n));
 
-    const auto settings = readBlockParams();
+    const auto settings = readBlockParams (parameters, hostBpm.load());
     const auto& chain = settings.chain;
     const auto& echoParams = settings.echo;
-    const int order = chain.order;
+    const auto order = chain.order;
     const float echoLevel = chain.echoLevel;
     engine.applyParams (settings.verb, false);
 
-    if (order == 0)
+    if (order == Order::EchoIntoReverb)
     {
         echo.process (dryL, dryR, echoL, echoR, n, echoParams);
         for (int i = 0; i < n; ++i)
@@ -156,7 +108,7 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     else
     {
         engine.process (dryL, dryR, wetL, wetR, n);
-        if (order != 1)
+        if (order == Order::SideBySide)
             echo.process (dryL, dryR, echoL, echoR, n, echoParams);
     }
 
@@ -187,7 +139,7 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         }
     }
 
-    if (order == 1)
+    if (order == Order::ReverbIntoEcho)
         echo.process (wetL, wetR, echoL, echoR, n, echoParams);
 
     // The echo comes back after the mix, ducked together with the reverb. At level 0 it adds

@@ -29,31 +29,19 @@ float onePoleFall (double seconds, double sampleRate) { return (float) std::exp 
 float onePoleRise (double seconds, double sampleRate) { return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate))); }
 } // namespace
 
-ReverbProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
+ReverbProcessor::ReverbProcessor()
+    : ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout {})
 {
-    auto get = [&state] (const char* id)
-    {
-        auto* value = state.getRawParameterValue (id);
-        jassert (value != nullptr);
-        return value;
-    };
-    space = get (ids::space); decay = get (ids::decay); size = get (ids::size);
-    predelay = get (ids::predelay); tone = get (ids::tone); gravity = get (ids::gravity);
-    shimmer = get (ids::shimmer); mod = get (ids::mod); duck = get (ids::duck);
-    freeze = get (ids::freeze); mix = get (ids::mix); width = get (ids::width);
-    output = get (ids::output); gainMatch = get (ids::gainMatch); compare = get (ids::compare);
-    tail = get (ids::tail); order = get (ids::order); echoLevel = get (ids::echoLevel);
-    echoType = get (ids::echoType); echoQuality = get (ids::echoQuality); echoTime = get (ids::echoTime);
-    echoSync = get (ids::echoSync); echoDiv = get (ids::echoDiv); echoRepeats = get (ids::echoRepeats);
-    echoSplit = get (ids::echoSplit); echoRatio = get (ids::echoRatio); echoRate = get (ids::echoRate);
-    echoDepth = get (ids::echoDepth);
 }
 
-ReverbProcessor::ReverbProcessor()
+// The layout arrives empty: `parameters` fills it, keeping a reference to each parameter, and
+// apvts then takes the parameters over.
+ReverbProcessor::ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VESKA2ReverbState", createLayout()),
+      parameters (layout),
+      apvts (*this, nullptr, "VESKA2ReverbState", std::move (layout)),
       bank (apvts, presets::factoryPresets())
 {
     // A preset sets the sound; whether the user is comparing or loudness-matching is not part of it.
@@ -63,12 +51,21 @@ ReverbProcessor::ReverbProcessor()
 
 ReverbProcessor::~ReverbProcessor() = default;
 
-juce::StringArray ReverbProcessor::spaceNames() { return { "Room", "Chamber", "Hall", "Plate", "Void" }; }
-juce::StringArray ReverbProcessor::tailNames() { return { "Natural", "Gated", "Reverse" }; }
-juce::StringArray ReverbProcessor::orderNames() { return { "Echo into Reverb", "Reverb into Echo", "Side by Side" }; }
-juce::StringArray ReverbProcessor::echoTypeNames() { return { "Digital", "Analog", "Tape" }; }
-juce::StringArray ReverbProcessor::echoWearNames() { return { "Clean", "Worn", "Broken" }; }
-juce::StringArray ReverbProcessor::echoRatioNames() { return { "1/2", "2/3", "3/4" }; }
+namespace
+{
+template <size_t size>
+juce::StringArray namesOf (const std::array<const char*, size>& names)
+{
+    return juce::StringArray (names.data(), (int) names.size());
+}
+} // namespace
+
+juce::StringArray ReverbProcessor::spaceNames() { return namesOf (kSpaceNames); }
+juce::StringArray ReverbProcessor::tailNames() { return namesOf (kTailNames); }
+juce::StringArray ReverbProcessor::orderNames() { return namesOf (kOrderNames); }
+juce::StringArray ReverbProcessor::echoTypeNames() { return namesOf (kEchoTypeNames); }
+juce::StringArray ReverbProcessor::echoWearNames() { return namesOf (kWearNames); }
+juce::StringArray ReverbProcessor::echoRatioNames() { return namesOf (kEchoRatioNames); }
 
 juce::StringArray ReverbProcessor::echoDivNames()
 {
@@ -172,7 +169,7 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const double sr = sampleRate;
     // What the first block will ask for: everything below starts there rather than gliding to it,
     // so what comes out after preparing does not depend on what was played before.
-    const auto settings = readBlockParams();
+    const auto settings = readBlockParams (parameters, hostBpm.load());
 
     gateRate = sr;
 

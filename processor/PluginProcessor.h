@@ -9,30 +9,8 @@
 #include "dsp/Echo.h"
 #include "dsp/ReverbEngine.h"
 #include "presets/Bank.h"
+#include "processor/BlockParams.h"
 #include "processor/Parameters.h"
-
-// Note values that a synced echo can take: choice index of "Echo Note" -> name and length in
-// quarter-note beats.
-struct EchoDiv
-{
-    const char* name;
-    double beats;
-};
-
-inline constexpr std::array<EchoDiv, 12> kEchoDivs { {
-    { "1/32", 0.125 },
-    { "1/16T", 1.0 / 6.0 },
-    { "1/16", 0.25 },
-    { "1/8T", 1.0 / 3.0 },
-    { "1/16D", 0.375 },
-    { "1/8", 0.5 },
-    { "1/4T", 2.0 / 3.0 },
-    { "1/8D", 0.75 },
-    { "1/4", 1.0 },
-    { "1/4D", 1.5 },
-    { "1/2", 2.0 },
-    { "1 bar", 4.0 },
-} };
 
 class ReverbProcessor : public juce::AudioProcessor
 {
@@ -75,6 +53,9 @@ public:
     static juce::StringArray echoDivNames();
     static juce::StringArray echoRatioNames();
 
+    // Declared before apvts: the references are made while the layout is built, and stay valid
+    // once apvts owns the parameters.
+    ParameterReferences parameters;
     juce::AudioProcessorValueTreeState apvts;
     presets::Bank bank;
 
@@ -88,55 +69,15 @@ public:
 private:
     friend struct ProcessorProbe; // test access to the per-block state
 
-    // Raw value of every parameter, looked up once at construction.
-    struct ParameterValues
-    {
-        explicit ParameterValues (juce::AudioProcessorValueTreeState& state);
-        std::atomic<float>* space; std::atomic<float>* decay; std::atomic<float>* size;
-        std::atomic<float>* predelay; std::atomic<float>* tone; std::atomic<float>* gravity;
-        std::atomic<float>* shimmer; std::atomic<float>* mod; std::atomic<float>* duck;
-        std::atomic<float>* freeze; std::atomic<float>* mix; std::atomic<float>* width;
-        std::atomic<float>* output; std::atomic<float>* gainMatch; std::atomic<float>* compare;
-        std::atomic<float>* tail; std::atomic<float>* order; std::atomic<float>* echoLevel;
-        std::atomic<float>* echoType; std::atomic<float>* echoQuality; std::atomic<float>* echoTime;
-        std::atomic<float>* echoSync; std::atomic<float>* echoDiv; std::atomic<float>* echoRepeats;
-        std::atomic<float>* echoSplit; std::atomic<float>* echoRatio; std::atomic<float>* echoRate;
-        std::atomic<float>* echoDepth;
-    };
+    explicit ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const;
-
-    // The processor's own settings for one block: routing, wet-path shaping and the output stage.
-    struct ChainParams
-    {
-        int tail = 0;
-        int order = 0;
-        float decay = 0.0f; // the parameter's own seconds, which the reverse grain and the gate hold follow
-        float echoLevel = 0.0f;
-        float duck = 0.0f; // percent
-        float width = 0.0f;
-        float mix = 0.0f;
-        float outputGain = 0.0f;
-        bool compare = false;
-        bool gainMatch = false;
-    };
-
-    struct BlockParams
-    {
-        verb::Params verb;
-        echo::Params echo;
-        ChainParams chain;
-    };
-
-    // Reads every parameter once. The block chain and preparation both take their settings from
-    // here, so what preparation starts from is exactly what the next block asks for.
-    BlockParams readBlockParams() const;
 
     // Wet-path shaping between the reverb and the mix: reverse or gated tail, ducking, width.
     void shapeWet (const ChainParams& chain, int n);
     void reverseTail (float decaySeconds, int n);
     void gatedTail (float decaySeconds, int n);
-    void duckAndWidth (float duckPercent, float width, int n);
+    void duckAndWidth (float duck, float width, int n);
     template <bool ducking>
     void duckAndWidthLoop (float depthDb, int n);
 
@@ -163,8 +104,6 @@ private:
     float duckEnv = 0.0f;
     float duckAttack = 0.0f, duckRelease = 0.0f;
     float duckGain = 1.0f;
-
-    ParameterValues values { apvts };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

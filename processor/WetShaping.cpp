@@ -20,13 +20,13 @@ float gateHoldSeconds (float decay) { return juce::jlimit (0.1f, 2.0f, 0.12f * d
 
 void ReverbProcessor::shapeWet (const ChainParams& chain, int n)
 {
-    if (chain.tail == 2)
+    if (chain.tail == Tail::Reverse)
         reverseTail (chain.decay, n);
-    else if (chain.tail == 1)
+    else if (chain.tail == Tail::Gated)
         gatedTail (chain.decay, n);
 
     // A later switch to the gated tail starts closed.
-    if (chain.tail != 1)
+    if (chain.tail != Tail::Gated)
         gateGain = 0.0f;
 
     duckAndWidth (chain.duck, chain.width, n);
@@ -103,9 +103,9 @@ void ReverbProcessor::gatedTail (float decaySeconds, int n)
 
 // Ducking keyed by the dry input, then mid/side width; the duck gain of every sample is kept in
 // the aux buffer so that the echo return is ducked with the reverb.
-void ReverbProcessor::duckAndWidth (float duckPercent, float width, int n)
+void ReverbProcessor::duckAndWidth (float duck, float width, int n)
 {
-    const float depthDb = (duckPercent / 100.0f) * duckDepthDb;
+    const float depthDb = duck * duckDepthDb;
     widthSmooth.setTargetValue (width);
 
     // With no depth the key's level does not matter, so its logarithm and power are skipped.
