@@ -11,10 +11,10 @@ struct ChainParams
     Order order {};
     float echoLevel {}; // 0..1
     Tail tail {};
-    float decay {};     // seconds, the parameter's own: the reverse grain and the gate hold follow it
-    float duck {};      // 0..1
-    float width {};     // 0 mono .. 1 as it is .. 1.5
-    float mix {};       // 0 dry .. 1 wet
+    float decay {}; // seconds, the parameter's own: the reverse grain and the gate hold follow it
+    float duck {}; // 0..1
+    float width {}; // 0 mono .. 1 as it is .. 1.5
+    float mix {}; // 0 dry .. 1 wet
     float outputGain {};
     bool compare {};
     bool gainMatch {};

@@ -6,27 +6,11 @@ namespace
 {
 constexpr double tailSeconds = 30.0;
 
-// Ring of the reverse tail: 4.2 s of audio plus a guard of 8 samples, so a read head, at most
-// two grains of 2 s behind the write position, never reaches data that is being overwritten.
-constexpr double reverseRingSeconds = 4.2;
-constexpr int reverseRingGuard = 8;
-
-// Envelope and smoother time constants in seconds.
-constexpr double gateOpenSeconds = 0.0008;
-constexpr double gateReleaseSeconds = 0.05;
-constexpr double gateCloseSeconds = 0.012;
+// Ramp lengths of the processor's own smoothed controls.
 constexpr double mixRampSeconds = 0.03;
 constexpr double outputRampSeconds = 0.03;
-constexpr double widthRampSeconds = 0.03;
 constexpr double compareRampSeconds = 0.02;
 constexpr double matchRampSeconds = 0.3;
-constexpr double matchAverageSeconds = 2.0;
-constexpr double duckAttackSeconds = 0.005;
-constexpr double duckReleaseSeconds = 0.35;
-
-// Per-sample coefficients of a one-pole envelope with the given time constant.
-float onePoleFall (double seconds, double sampleRate) { return (float) std::exp (-1.0 / (seconds * sampleRate)); }
-float onePoleRise (double seconds, double sampleRate) { return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate))); }
 } // namespace
 
 ReverbProcessor::ReverbProcessor()
@@ -166,53 +150,42 @@ void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restore
 
 void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const double sr = sampleRate;
-    // What the first block will ask for: everything below starts there rather than gliding to it,
-    // so what comes out after preparing does not depend on what was played before.
+    // What the first block will ask for: everything starts there instead of gliding to it, so what
+    // comes out after preparing never depends on what was played before.
     const auto settings = readBlockParams (parameters, hostBpm.load());
+    const auto& chain = settings.chain;
 
-    gateRate = sr;
-
-    engine.prepare (sr);
+    engine.prepare (sampleRate);
     engine.applyParams (settings.verb, true);
+    echo.prepare (sampleRate);
+    reverse.prepare (sampleRate);
+    gate.prepare (sampleRate);
+    ducker.prepare (sampleRate);
+    width.prepare (sampleRate);
+    width.reset (chain.width);
+    gainMatch.prepare (sampleRate);
 
-    echo.prepare (sr);
+    sizeScratch (std::max (1, maximumExpectedSamplesPerBlock), true);
 
-    reverseRate = sr;
-    reverseSize = juce::nextPowerOfTwo ((int) (reverseRingSeconds * sr) + reverseRingGuard);
-    for (auto& ring : reverseRing)
-        ring.assign ((size_t) reverseSize, 0.0f);
-    reverseWrite = 0;
-    reversePhase = 0.0;
-
-    for (auto* scratch : { &dryBuffer, &wetBuffer, &echoBuffer, &auxBuffer })
-        scratch->setSize (2, std::max (1, maximumExpectedSamplesPerBlock), false, true, true);
-
-    gateOpen = onePoleRise (gateOpenSeconds, sr);
-    gateRelease = onePoleFall (gateReleaseSeconds, sr);
-    gateClose = onePoleRise (gateCloseSeconds, sr);
-    gateEnv = gateGain = 0.0f;
-    gateHold = 0;
-
-    mixSmooth.reset (sr, mixRampSeconds);
-    outputSmooth.reset (sr, outputRampSeconds);
-    widthSmooth.reset (sr, widthRampSeconds);
-    compareSmooth.reset (sr, compareRampSeconds);
-    matchSmooth.reset (sr, matchRampSeconds);
-
-    mixSmooth.setCurrentAndTargetValue (settings.chain.mix);
-    widthSmooth.setCurrentAndTargetValue (settings.chain.width);
-    outputSmooth.setCurrentAndTargetValue (settings.chain.outputGain);
-    compareSmooth.setCurrentAndTargetValue (settings.chain.compare ? 1.0f : 0.0f);
+    mixSmooth.reset (sampleRate, mixRampSeconds);
+    outputSmooth.reset (sampleRate, outputRampSeconds);
+    compareSmooth.reset (sampleRate, compareRampSeconds);
+    matchSmooth.reset (sampleRate, matchRampSeconds);
+    mixSmooth.setCurrentAndTargetValue (chain.mix);
+    outputSmooth.setCurrentAndTargetValue (chain.outputGain);
+    compareSmooth.setCurrentAndTargetValue (chain.compare ? 1.0f : 0.0f);
     matchSmooth.setCurrentAndTargetValue (1.0f); // the averages start empty, which asks for no correction
 
-    matchDryMs = matchWetMs = 0.0;
-    matchCoef = std::exp (-1.0 / (matchAverageSeconds * sr));
+    prepared = true;
+}
 
-    duckAttack = onePoleFall (duckAttackSeconds, sr);
-    duckRelease = onePoleFall (duckReleaseSeconds, sr);
-    duckEnv = 0.0f;
-    duckGain = 1.0f;
+// Keeps the memory when it is already large enough. Growing is the one allocation the audio
+// thread may make, for a block longer than the host announced.
+void ReverbProcessor::sizeScratch (int numSamples, bool clearing)
+{
+    for (auto* scratch : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &outBuffer })
+        scratch->setSize (2, numSamples, false, clearing, true);
+    duckGainBuffer.setSize (1, numSamples, false, clearing, true);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

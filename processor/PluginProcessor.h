@@ -2,12 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
-#include <vector>
 
+#include "dsp/Ducker.h"
 #include "dsp/Echo.h"
+#include "dsp/GainMatch.h"
+#include "dsp/Gate.h"
 #include "dsp/ReverbEngine.h"
+#include "dsp/ReverseTail.h"
+#include "dsp/Width.h"
 #include "presets/Bank.h"
 #include "processor/BlockParams.h"
 #include "processor/Parameters.h"
@@ -67,43 +70,40 @@ public:
     std::atomic<float> hostBpm { 120.0f };
 
 private:
-    friend struct ProcessorProbe; // test access to the per-block state
-
     explicit ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const;
 
-    // Wet-path shaping between the reverb and the mix: reverse or gated tail, ducking, width.
+    // The steps of the block chain, in the order processBlock takes them.
+    void sizeScratch (int numSamples, bool clearing);
+    void followHostTempo();
+    void copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
+    void runEngines (const BlockParams& settings, int n);
     void shapeWet (const ChainParams& chain, int n);
-    void reverseTail (float decaySeconds, int n);
-    void gatedTail (float decaySeconds, int n);
-    void duckAndWidth (float duck, float width, int n);
-    template <bool ducking>
-    void duckAndWidthLoop (float depthDb, int n);
+    void mixDryAndWet (float mix, int n);
+    void addEchoReturn (float echoLevel, int n);
+    void applyOutputStage (const ChainParams& chain, int n);
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numOutputs, int n) const;
 
     verb::Engine engine;
-    juce::AudioBuffer<float> dryBuffer, wetBuffer, echoBuffer, auxBuffer;
     echo::Echo echo;
+    wet::ReverseTail reverse;
+    wet::Gate gate;
+    wet::Ducker ducker;
+    wet::Width width;
+    dsp::GainMatch gainMatch;
 
-    double reverseRate = 48000.0;
-    double reversePhase = 0.0;
-    int reverseSize = 1;
-    int reverseWrite = 0;
-    std::array<std::vector<float>, 2> reverseRing;
+    // Scratch, each buffer named for what it holds during a block.
+    juce::AudioBuffer<float> dryBuffer; // the input copy, never changed once made
+    juce::AudioBuffer<float> reverbInBuffer; // dry plus the echo, when the echo runs into the reverb
+    juce::AudioBuffer<float> wetBuffer; // the reverb's output, shaped in place
+    juce::AudioBuffer<float> echoBuffer; // the echo's output
+    juce::AudioBuffer<float> duckGainBuffer; // one channel: the duck gain of every sample
+    juce::AudioBuffer<float> outBuffer; // dry and wet mixed, the echo returned, the output stage applied
+    bool prepared = false;
 
-    float gateEnv = 0.0f, gateGain = 0.0f;
-    float gateOpen = 0.0f, gateRelease = 0.0f, gateClose = 0.0f;
-    int gateHold = 0;
-    double gateRate = 48000.0;
-
-    juce::SmoothedValue<float> mixSmooth { 0.0f }, outputSmooth { 0.0f }, widthSmooth { 0.0f }, compareSmooth { 0.0f };
+    juce::SmoothedValue<float> mixSmooth, outputSmooth, compareSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> matchSmooth { 1.0f };
-    double matchDryMs = 0.0, matchWetMs = 0.0;
-    double matchCoef = 0.0;
-
-    float duckEnv = 0.0f;
-    float duckAttack = 0.0f, duckRelease = 0.0f;
-    float duckGain = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

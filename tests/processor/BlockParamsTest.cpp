@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "tests/processor/ProcessorProbe.h"
+#include "tests/processor/Plain.h"
 
 namespace
 {

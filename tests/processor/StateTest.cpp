@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "tests/processor/ProcessorProbe.h"
+#include "tests/processor/Plain.h"
 
 namespace
 {
