@@ -153,3 +153,24 @@ TEST (BlockParams, TheEnginesDefaultRecordsAreWhatTheDefaultParametersGive)
     EXPECT_NEAR (settings.echo.rateHz, echo.rateHz, 1e-6); // 0.6 in single precision
     EXPECT_NEAR (settings.echo.depth, echo.depth, 1e-9);
 }
+
+TEST (BlockParams, EachReferenceIsTheProcessorsOwnParameterOfThatId)
+{
+    ReverbProcessor p;
+    const auto& r = p.parameters;
+    const std::pair<const juce::RangedAudioParameter*, const char*> references[] {
+        { &r.reverb.space, ids::space }, { &r.reverb.decay, ids::decay }, { &r.reverb.size, ids::size },
+        { &r.reverb.predelay, ids::predelay }, { &r.reverb.tone, ids::tone }, { &r.creative.gravity, ids::gravity },
+        { &r.creative.shimmer, ids::shimmer }, { &r.creative.mod, ids::mod }, { &r.creative.duck, ids::duck },
+        { &r.creative.freeze, ids::freeze }, { &r.creative.tail, ids::tail }, { &r.echo.order, ids::order },
+        { &r.echo.level, ids::echoLevel }, { &r.echo.type, ids::echoType }, { &r.echo.wear, ids::echoQuality },
+        { &r.echo.time, ids::echoTime }, { &r.echo.sync, ids::echoSync }, { &r.echo.note, ids::echoDiv },
+        { &r.echo.repeats, ids::echoRepeats }, { &r.echo.split, ids::echoSplit }, { &r.echo.ratio, ids::echoRatio },
+        { &r.echo.rate, ids::echoRate }, { &r.echo.depth, ids::echoDepth }, { &r.output.mix, ids::mix },
+        { &r.output.width, ids::width }, { &r.output.gain, ids::output }, { &r.output.gainMatch, ids::gainMatch },
+        { &r.output.compare, ids::compare },
+    };
+    ASSERT_EQ (std::size (references), ids::hostOrder.size());
+    for (const auto& [reference, id] : references)
+        EXPECT_EQ (reference, p.apvts.getParameter (id)) << id;
+}
