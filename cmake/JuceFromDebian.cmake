@@ -6,9 +6,27 @@
 # at a stub: none of the steps that would run it (binary data, JuceHeader, plists, icons) is used
 # on Linux by this project.
 
-set(VESKA_JUCE_VERSION "8.0.6+ds-2" CACHE STRING "Debian version of the JUCE module sources")
-set(VESKA_JUCE_ROOT "${CMAKE_SOURCE_DIR}/.cache/juce/${VESKA_JUCE_VERSION}" CACHE PATH
-    "Where scripts/fetch-juce.sh unpacked JUCE")
+# The version is whichever 8.0.x Debian served when scripts/fetch-juce.sh last ran; the script notes
+# it in .cache/juce/VERSION, and that note is the only place it is written down.
+set(_veska_juce_cache "${CMAKE_SOURCE_DIR}/.cache/juce")
+if(EXISTS "${_veska_juce_cache}/VERSION")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_veska_juce_cache}/VERSION")
+    file(STRINGS "${_veska_juce_cache}/VERSION" VESKA_JUCE_VERSION LIMIT_COUNT 1)
+else()
+    # A cache unpacked before the version was noted down: the newest 8.0 in it.
+    file(GLOB _veska_juce_versions LIST_DIRECTORIES TRUE RELATIVE "${_veska_juce_cache}" "${_veska_juce_cache}/8.0.*")
+    list(FILTER _veska_juce_versions EXCLUDE REGEX "\\.partial$")
+    list(SORT _veska_juce_versions COMPARE NATURAL ORDER DESCENDING)
+    set(VESKA_JUCE_VERSION "")
+    if(_veska_juce_versions)
+        list(GET _veska_juce_versions 0 VESKA_JUCE_VERSION)
+    endif()
+endif()
+if(NOT VESKA_JUCE_VERSION MATCHES "^8\\.0\\.")
+    message(FATAL_ERROR "JUCE '${VESKA_JUCE_VERSION}' in ${_veska_juce_cache} is not JUCE 8.0: run scripts/setup.sh")
+endif()
+set(VESKA_JUCE_ROOT "${_veska_juce_cache}/${VESKA_JUCE_VERSION}")
+message(STATUS "JUCE ${VESKA_JUCE_VERSION} from Debian, in ${VESKA_JUCE_ROOT}")
 
 file(GLOB _veska_juce_cmake_dir LIST_DIRECTORIES TRUE "${VESKA_JUCE_ROOT}/usr/lib/*/cmake/JUCE-*")
 if(NOT _veska_juce_cmake_dir OR NOT EXISTS "${VESKA_JUCE_ROOT}/usr/share/juce/modules/juce_core")

@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+
+#include "dsp/Ring.h"
 
 namespace echo
 {
@@ -14,11 +15,11 @@ struct Params
     int32_t type = 1; // 0 Digital, 1 Analog, 2 Tape
     int32_t wear = 0; // 0 Clean, 1 Worn, 2 Broken
     double timeMs = 375.0; // main repeat time
-    double feedback = 0.35;
+    double feedback = 0.343; // what the "Echo Repeats" default of 35 % gives
     double split = 0.0; // 0 only the main repeat, 1 only the second repeat
     double ratio = 0.75; // second repeat time as a fraction of the main time
     double rateHz = 0.6; // modulation LFO
-    double depth = 0.2;
+    double depth = 0.15;
 };
 
 // Second-repeat ratio for the choice index of the "Echo 2nd Tap" parameter.
@@ -45,9 +46,7 @@ private:
     double nextUniform() noexcept;
 
     double sampleRate = 48000.0;
-    int32_t length = 1;
-    int32_t write = 0;
-    std::array<std::vector<float>, 2> ring;
+    std::array<dsp::Ring, 2> ring; // left and right, written in step: both keep the same position
     std::array<double, 2> lowA {};
     std::array<double, 2> lowB {};
     std::array<double, 2> high {}; // a low-pass that is subtracted

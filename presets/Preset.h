@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace presets
@@ -9,6 +10,16 @@ namespace presets
 // One parameter setting, in the parameter's plain units (seconds, percent, a choice index, 0/1).
 struct Value
 {
+    Value() = default;
+    Value (juce::String parameterId, float plain) : id (std::move (parameterId)), value (plain) {}
+
+    // A choice, named by its enum.
+    template <typename Choice>
+        requires std::is_enum_v<Choice>
+    Value (juce::String parameterId, Choice choice) : id (std::move (parameterId)), value ((float) choice)
+    {
+    }
+
     juce::String id;
     float value = 0.0f;
 };

@@ -1,27 +1,23 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-constexpr double feedbackPerPercent = 0.0098; // 100 % repeats gives a loop gain of 0.98
-constexpr double silentMeanSquare = 1e-7;     // below this the loudness averages stand still
-constexpr double quietWetMeanSquare = 1e-9;
-constexpr float maxMatchGain = 15.848933f;    // +24 dB
-constexpr float minMatchGain = 0.063095726f;  // -24 dB
-constexpr float halfPi = juce::MathConstants<float>::halfPi;
-
-float peakDb (const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels, int n)
+// Peak of the first numChannels channels in dBFS, floored at -100; a buffer flagged as clear is
+// silent.
+float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     float peak = 0.0f;
     if (! buffer.hasBeenCleared())
-        for (int ch = firstChannel; ch < firstChannel + numChannels; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
             const float* x = buffer.getReadPointer (ch);
             for (int i = 0; i < n; ++i)
                 peak = std::max (peak, std::abs (x[i]));
         }
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+    return juce::Decibels::gainToDecibels (peak);
 }
 
 // One bad sample from the host or an upstream plug-in would otherwise circulate in both engines'
@@ -31,174 +27,209 @@ void copyFinite (const float* source, float* dest, int n)
     for (int i = 0; i < n; ++i)
         dest[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
 }
-
-double sumOfSquares (const float* left, const float* right, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) left[i] * left[i] + (double) right[i] * right[i];
-    return sum;
-}
 } // namespace
 
-double ReverbProcessor::echoMs() const
-{
-    if (values.echoSync->load() <= 0.5f)
-        return values.echoTime->load();
-
-    const auto index = (size_t) juce::jlimit (0, (int) kEchoDivs.size() - 1, (int) values.echoDiv->load());
-    return juce::jlimit ((double) limits::echoTimeMinMs, (double) limits::echoTimeMaxMs,
-                         kEchoDivs[index].beats * 60000.0 / hostBpm.load());
-}
+double ReverbProcessor::echoMs() const { return echoTimeMs (parameters.echo, hostBpm.load()); }
 
 void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
     const int n = buffer.getNumSamples();
-    if (n <= 0)
-        return;
-
     // A host that processes before preparing gets its input back rather than a crash.
-    if (reverseRing[0].empty())
+    if (n <= 0 || ! prepared)
         return;
 
-    const int nIn = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
-    const int nOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     if (dryBuffer.getNumSamples() < n)
-        for (auto* scratch : { &dryBuffer, &wetBuffer, &echoBuffer, &auxBuffer })
-            scratch->setSize (2, n, false, false, true);
+        sizeScratch (n, false);
+    followHostTempo();
 
+    copyDryInput (buffer, numInputs, n);
+    meterInDb.store (peakDb (buffer, numInputs, n));
+
+    const auto settings = readBlockParams (parameters, hostBpm.load());
+    const auto& chain = settings.chain;
+    engine.applyParams (settings.verb, false);
+
+    runEngines (settings, n);
+    shapeWet (chain, n);
+    meterWetDb.store (peakDb (wetBuffer, 2, n));
+
+    mixDryAndWet (chain.mix, n);
+    // Reverb into echo: the echo repeats the mix, dry and reverb in the proportion the mix sets.
+    if (chain.order == Order::ReverbIntoEcho)
+        echo.process (outBuffer.getReadPointer (0), outBuffer.getReadPointer (1), echoBuffer.getWritePointer (0), echoBuffer.getWritePointer (1), n, settings.echo);
+    addEchoReturn (chain.echoLevel, n);
+
+    gainMatch.measure (dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1), outBuffer.getReadPointer (0), outBuffer.getReadPointer (1), n);
+    applyOutputStage (chain, n);
+    gainMatchDb.store (chain.gainMatch ? juce::Decibels::gainToDecibels (matchSmooth.getCurrentValue()) : 0.0f);
+
+    writeOutput (buffer, numOutputs, n);
+    meterOutDb.store (peakDb (buffer, numOutputs, n));
+}
+
+void ReverbProcessor::followHostTempo()
+{
     if (auto* playHead = getPlayHead())
         if (const auto position = playHead->getPosition())
             if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm)) // a NaN would stick in both engines
                 hostBpm.store (juce::jlimit (limits::tempoMinBpm, limits::tempoMaxBpm, (float) *bpm));
+}
 
+// A mono input feeds both sides.
+void ReverbProcessor::copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n)
+{
     float* dryL = dryBuffer.getWritePointer (0);
     float* dryR = dryBuffer.getWritePointer (1);
+    if (buffer.hasBeenCleared() || numInputs < 1)
+    {
+        std::fill (dryL, dryL + n, 0.0f);
+        std::fill (dryR, dryR + n, 0.0f);
+        return;
+    }
+    copyFinite (buffer.getReadPointer (0), dryL, n);
+    copyFinite (buffer.getReadPointer (numInputs > 1 ? 1 : 0), dryR, n);
+}
+
+// The echo before, beside or (in processBlock, after the mix) behind the reverb. Both engines run
+// in every block, whatever the echo's level, so turning the echo up never starts from an empty line.
+void ReverbProcessor::runEngines (const BlockParams& settings, int n)
+{
+    const float* dryL = dryBuffer.getReadPointer (0);
+    const float* dryR = dryBuffer.getReadPointer (1);
     float* wetL = wetBuffer.getWritePointer (0);
     float* wetR = wetBuffer.getWritePointer (1);
     float* echoL = echoBuffer.getWritePointer (0);
     float* echoR = echoBuffer.getWritePointer (1);
-    float* auxL = auxBuffer.getWritePointer (0);
-    float* auxR = auxBuffer.getWritePointer (1);
 
-    if (buffer.hasBeenCleared() || nIn < 1)
+    switch (settings.chain.order)
     {
-        std::fill (dryL, dryL + n, 0.0f);
-        std::fill (dryR, dryR + n, 0.0f);
-    }
-    else
-    {
-        copyFinite (buffer.getReadPointer (0), dryL, n);
-        copyFinite (buffer.getReadPointer (nIn > 1 ? 1 : 0), dryR, n);
-    }
-
-    meterInDb.store (peakDb (buffer, 0, nIn, n));
-
-    // Every parameter is read once, here, as a plain value.
-    const int tailMode = (int) values.tail->load();
-    const int order = (int) values.order->load();
-    const float decay = values.decay->load();
-
-    echo::Params echoParams;
-    echoParams.type = (int) values.echoType->load();
-    echoParams.wear = (int) values.echoQuality->load();
-    echoParams.timeMs = echoMs();
-    echoParams.feedback = values.echoRepeats->load() * feedbackPerPercent;
-    echoParams.split = values.echoSplit->load() * 0.01;
-    echoParams.ratio = echo::ratioOf ((int) values.echoRatio->load());
-    echoParams.rateHz = values.echoRate->load();
-    echoParams.depth = values.echoDepth->load() * 0.01;
-    const float echoLevel = values.echoLevel->load() / 100.0f;
-
-    // The gated tail cuts the reverb off, so the engine rings longer behind the gate.
-    verb::Params verbParams;
-    verbParams.space = (int) values.space->load();
-    verbParams.decay = tailMode == 1 ? std::max (2.0f * decay, 2.5f) : decay;
-    verbParams.size = values.size->load() / 100.0f;
-    verbParams.predelayMs = values.predelay->load();
-    verbParams.tone = values.tone->load() / 100.0f;
-    verbParams.gravity = values.gravity->load() / 100.0f;
-    verbParams.shimmer = values.shimmer->load() / 100.0f;
-    verbParams.mod = values.mod->load() / 100.0f;
-    verbParams.freeze = values.freeze->load() > 0.5f;
-    engine.applyParams (verbParams, false);
-
-    if (order == 0)
-    {
-        echo.process (dryL, dryR, echoL, echoR, n, echoParams);
-        for (int i = 0; i < n; ++i)
+        case Order::EchoIntoReverb:
         {
-            auxL[i] = dryL[i] + echoLevel * echoL[i];
-            auxR[i] = dryR[i] + echoLevel * echoR[i];
+            echo.process (dryL, dryR, echoL, echoR, n, settings.echo);
+            float* inL = reverbInBuffer.getWritePointer (0);
+            float* inR = reverbInBuffer.getWritePointer (1);
+            const float level = settings.chain.echoLevel;
+            for (int i = 0; i < n; ++i)
+            {
+                inL[i] = dryL[i] + level * echoL[i];
+                inR[i] = dryR[i] + level * echoR[i];
+            }
+            engine.process (inL, inR, wetL, wetR, n);
+            break;
         }
-        engine.process (auxL, auxR, wetL, wetR, n);
+        case Order::ReverbIntoEcho:
+            engine.process (dryL, dryR, wetL, wetR, n);
+            break;
+        case Order::SideBySide:
+            engine.process (dryL, dryR, wetL, wetR, n);
+            echo.process (dryL, dryR, echoL, echoR, n, settings.echo);
+            break;
     }
-    else
+}
+
+// The tail mode, then width and ducking, on the wet signal only; the duck gains are kept for the
+// echo return, which is ducked with the reverb.
+void ReverbProcessor::shapeWet (const ChainParams& chain, int n)
+{
+    float* wetL = wetBuffer.getWritePointer (0);
+    float* wetR = wetBuffer.getWritePointer (1);
+    const float* dryL = dryBuffer.getReadPointer (0);
+    const float* dryR = dryBuffer.getReadPointer (1);
+
+    switch (chain.tail)
     {
-        engine.process (dryL, dryR, wetL, wetR, n);
-        if (order != 1)
-            echo.process (dryL, dryR, echoL, echoR, n, echoParams);
+        case Tail::Natural:
+            gate.shut();
+            break;
+        case Tail::Gated:
+            gate.process (dryL, dryR, wetL, wetR, n, chain.decay);
+            break;
+        case Tail::Reverse:
+            reverse.process (wetL, wetR, n, chain.decay);
+            gate.shut();
+            break;
     }
 
-    shapeWet (tailMode, decay, values.duck->load(), values.width->load(), n);
+    width.process (wetL, wetR, n, chain.width);
 
-    meterWetDb.store (peakDb (wetBuffer, 0, 2, n));
+    float* duckGains = duckGainBuffer.getWritePointer (0);
+    ducker.process (dryL, dryR, duckGains, n, chain.duck);
+    for (int i = 0; i < n; ++i)
+    {
+        wetL[i] *= duckGains[i];
+        wetR[i] *= duckGains[i];
+    }
+}
 
-    // Equal-power crossfade: 0 is all dry, 1 all wet.
-    mixSmooth.setTargetValue (values.mix->load() / 100.0f);
+// Equal power: 0 is all dry, 1 all wet.
+void ReverbProcessor::mixDryAndWet (float mix, int n)
+{
+    constexpr float halfPi = std::numbers::pi_v<float> / 2.0f;
+    const float* dryL = dryBuffer.getReadPointer (0);
+    const float* dryR = dryBuffer.getReadPointer (1);
+    const float* wetL = wetBuffer.getReadPointer (0);
+    const float* wetR = wetBuffer.getReadPointer (1);
+    float* outL = outBuffer.getWritePointer (0);
+    float* outR = outBuffer.getWritePointer (1);
+
+    mixSmooth.setTargetValue (mix);
     if (mixSmooth.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
         {
             const float angle = mixSmooth.getNextValue() * halfPi;
             const float wetGain = std::sin (angle), dryGain = std::cos (angle);
-            wetL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-            wetR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+            outL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
+            outR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
         }
+        return;
     }
-    else
+
+    const float angle = mixSmooth.getCurrentValue() * halfPi;
+    const float wetGain = std::sin (angle), dryGain = std::cos (angle);
+    for (int i = 0; i < n; ++i)
     {
-        const float angle = mixSmooth.getCurrentValue() * halfPi;
-        const float wetGain = std::sin (angle), dryGain = std::cos (angle);
-        for (int i = 0; i < n; ++i)
-        {
-            wetL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-            wetR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
-        }
+        outL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
+        outR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
     }
+}
 
-    if (order == 1)
-        echo.process (wetL, wetR, echoL, echoR, n, echoParams);
-
-    // The echo comes back after the mix, ducked together with the reverb. At level 0 it adds
-    // nothing (its output is always finite), so the loop is skipped.
-    if (echoLevel != 0.0f)
-        for (int i = 0; i < n; ++i)
-        {
-            const float echoGain = auxL[i] * echoLevel;
-            wetL[i] += echoGain * echoL[i];
-            wetR[i] += echoGain * echoR[i];
-        }
-
-    const double msDry = sumOfSquares (dryL, dryR, n) / (2.0 * n);
-    const double msWet = sumOfSquares (wetL, wetR, n) / (2.0 * n);
-    if (msDry > silentMeanSquare)
+// The echo comes back after the mix, in every order, ducked together with the reverb. At level 0
+// it adds nothing (its output is always finite), so the loop is skipped.
+void ReverbProcessor::addEchoReturn (float echoLevel, int n)
+{
+    if (echoLevel == 0.0f)
+        return;
+    const float* duckGains = duckGainBuffer.getReadPointer (0);
+    const float* echoL = echoBuffer.getReadPointer (0);
+    const float* echoR = echoBuffer.getReadPointer (1);
+    float* outL = outBuffer.getWritePointer (0);
+    float* outR = outBuffer.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
     {
-        const double a = std::pow (matchCoef, (double) n);
-        matchDryMs = msDry + (matchDryMs - msDry) * a;
-        matchWetMs = msWet + (matchWetMs - msWet) * a;
+        const float echoGain = duckGains[i] * echoLevel;
+        outL[i] += echoGain * echoL[i];
+        outR[i] += echoGain * echoR[i];
     }
+}
 
-    const bool matching = values.gainMatch->load() > 0.5f;
-    float matchTarget = 1.0f;
-    if (matching && matchDryMs > silentMeanSquare && matchWetMs > quietWetMeanSquare)
-        matchTarget = juce::jlimit (minMatchGain, maxMatchGain, (float) std::sqrt (matchDryMs / matchWetMs));
-    matchSmooth.setTargetValue (matchTarget);
-    compareSmooth.setTargetValue (values.compare->load() > 0.5f ? 1.0f : 0.0f);
-    outputSmooth.setTargetValue (juce::Decibels::decibelsToGain (values.output->load()));
+// Gain matching, then the compare crossfade to the untreated input (which the matching leaves
+// alone), then the output gain, which applies to both.
+void ReverbProcessor::applyOutputStage (const ChainParams& chain, int n)
+{
+    matchSmooth.setTargetValue (chain.gainMatch ? gainMatch.correction() : 1.0f);
+    compareSmooth.setTargetValue (chain.compare ? 1.0f : 0.0f);
+    outputSmooth.setTargetValue (chain.outputGain);
+
+    const float* dryL = dryBuffer.getReadPointer (0);
+    const float* dryR = dryBuffer.getReadPointer (1);
+    float* outL = outBuffer.getWritePointer (0);
+    float* outR = outBuffer.getWritePointer (1);
 
     if (matchSmooth.isSmoothing() || compareSmooth.isSmoothing() || outputSmooth.isSmoothing())
     {
@@ -207,34 +238,34 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             const float g = matchSmooth.getNextValue();
             const float c = compareSmooth.getNextValue();
             const float o = outputSmooth.getNextValue();
-            wetL[i] = ((1.0f - c) * wetL[i] * g + c * dryL[i]) * o;
-            wetR[i] = ((1.0f - c) * wetR[i] * g + c * dryR[i]) * o;
+            outL[i] = ((1.0f - c) * outL[i] * g + c * dryL[i]) * o;
+            outR[i] = ((1.0f - c) * outR[i] * g + c * dryR[i]) * o;
         }
+        return;
     }
-    else
+
+    const float g = matchSmooth.getCurrentValue(), c = compareSmooth.getCurrentValue(), o = outputSmooth.getCurrentValue();
+    for (int i = 0; i < n; ++i)
     {
-        const float g = matchSmooth.getCurrentValue(), c = compareSmooth.getCurrentValue(), o = outputSmooth.getCurrentValue();
+        outL[i] = ((1.0f - c) * outL[i] * g + c * dryL[i]) * o;
+        outR[i] = ((1.0f - c) * outR[i] * g + c * dryR[i]) * o;
+    }
+}
+
+// A mono output gets the average of the two sides.
+void ReverbProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numOutputs, int n) const
+{
+    const float* outL = outBuffer.getReadPointer (0);
+    const float* outR = outBuffer.getReadPointer (1);
+    if (numOutputs >= 2)
+    {
+        buffer.copyFrom (0, 0, outL, n);
+        buffer.copyFrom (1, 0, outR, n);
+    }
+    else if (numOutputs == 1)
+    {
+        float* single = buffer.getWritePointer (0);
         for (int i = 0; i < n; ++i)
-        {
-            wetL[i] = ((1.0f - c) * wetL[i] * g + c * dryL[i]) * o;
-            wetR[i] = ((1.0f - c) * wetR[i] * g + c * dryR[i]) * o;
-        }
+            single[i] = (outL[i] + outR[i]) * 0.5f;
     }
-
-    const float match = matchSmooth.getCurrentValue();
-    gainMatchDb.store (! matching ? 0.0f : (match > 0.0f ? std::max (20.0f * std::log10 (match), -100.0f) : -100.0f));
-
-    if (nOut >= 2)
-    {
-        buffer.copyFrom (0, 0, wetL, n);
-        buffer.copyFrom (1, 0, wetR, n);
-    }
-    else if (nOut == 1)
-    {
-        float* out = buffer.getWritePointer (0);
-        for (int i = 0; i < n; ++i)
-            out[i] = (wetL[i] + wetR[i]) * 0.5f;
-    }
-
-    meterOutDb.store (peakDb (buffer, 0, nOut, n));
 }

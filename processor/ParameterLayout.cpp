@@ -17,64 +17,112 @@ juce::NormalisableRange<float> range (float start, float end, float interval, fl
     return { start, end, interval, skew };
 }
 
-std::unique_ptr<Float> floatParam (const char* id, int version, const char* name,
-                                   juce::NormalisableRange<float> r, float def, const Attributes& attributes)
-{
-    return std::make_unique<Float> (juce::ParameterID { id, version }, name, r, def, attributes);
-}
+const juce::NormalisableRange<float> percentRange = range (0.0f, 100.0f, 0.1f, 1.0f);
 
-std::unique_ptr<Choice> choiceParam (const char* id, int version, const char* name,
-                                     const juce::StringArray& choices, int def)
-{
-    return std::make_unique<Choice> (juce::ParameterID { id, version }, name, choices, def);
-}
-
-std::unique_ptr<Bool> boolParam (const char* id, int version, const char* name)
-{
-    return std::make_unique<Bool> (juce::ParameterID { id, version }, name, false);
-}
+// Unit labels and value texts, each set shared by every parameter that shows that unit.
+Attributes percent() { return Attributes().withLabel ("%").withStringFromValueFunction (paramtext::percent); }
+Attributes decibels() { return Attributes().withLabel ("dB").withStringFromValueFunction (paramtext::decibels); }
+Attributes seconds() { return Attributes().withLabel ("s").withStringFromValueFunction (paramtext::decay); }
+Attributes millis() { return Attributes().withLabel ("ms").withStringFromValueFunction (paramtext::milliseconds); }
+Attributes toneText() { return Attributes().withStringFromValueFunction (paramtext::tone); }
+Attributes echoTimeText() { return Attributes().withLabel ("ms").withStringFromValueFunction (paramtext::echoTime); }
+Attributes splitText() { return Attributes().withStringFromValueFunction (paramtext::split); }
+Attributes rateText() { return Attributes().withLabel ("Hz").withStringFromValueFunction (paramtext::rate); }
 } // namespace
+
+// Makes the parameters in whatever order the groups name them and hands them to the layout in
+// host order, so that grouping them for the code never moves them for the host.
+class ParameterReferences::Maker
+{
+public:
+    Float& floating (const char* id, int version, const char* name, juce::NormalisableRange<float> r, float def, const Attributes& attributes)
+    {
+        return keep (std::make_unique<Float> (juce::ParameterID { id, version }, name, r, def, attributes));
+    }
+
+    Choice& choice (const char* id, int version, const char* name, const juce::StringArray& choices, int def)
+    {
+        return keep (std::make_unique<Choice> (juce::ParameterID { id, version }, name, choices, def));
+    }
+
+    Bool& toggle (const char* id, int version, const char* name)
+    {
+        return keep (std::make_unique<Bool> (juce::ParameterID { id, version }, name, false));
+    }
+
+    void moveInto (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+    {
+        for (auto& parameter : made)
+        {
+            jassert (parameter != nullptr);
+            layout.add (std::move (parameter));
+        }
+    }
+
+private:
+    template <typename Parameter>
+    Parameter& keep (std::unique_ptr<Parameter> parameter)
+    {
+        auto& kept = *parameter;
+        const auto id = parameter->getParameterID();
+        const auto slot = std::find_if (ids::hostOrder.begin(), ids::hostOrder.end(), [&] (const char* each) { return id == each; });
+        jassert (slot != ids::hostOrder.end() && made[(size_t) (slot - ids::hostOrder.begin())] == nullptr);
+        made[(size_t) (slot - ids::hostOrder.begin())] = std::move (parameter);
+        return kept;
+    }
+
+    std::array<std::unique_ptr<juce::RangedAudioParameter>, ids::hostOrder.size()> made;
+};
+
+ParameterReferences::ParameterReferences (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+    : ParameterReferences (layout, Maker {})
+{
+}
+
+ParameterReferences::ParameterReferences (juce::AudioProcessorValueTreeState::ParameterLayout& layout, Maker&& maker)
+    : reverb {
+          maker.choice (ids::space, firstRelease, "Space", ReverbProcessor::spaceNames(), (int) Space::Hall),
+          maker.floating (ids::decay, firstRelease, "Decay", range (0.2f, 60.0f, 0.01f, 0.3f), 2.4f, seconds()),
+          maker.floating (ids::size, firstRelease, "Size", percentRange, 60.0f, percent()),
+          maker.floating (ids::predelay, firstRelease, "Pre-Delay", range (0.0f, 500.0f, 0.1f, 0.5f), 20.0f, millis()),
+          maker.floating (ids::tone, firstRelease, "Tone", range (-100.0f, 100.0f, 0.1f, 1.0f), 0.0f, toneText()),
+      },
+      creative {
+          maker.floating (ids::gravity, firstRelease, "Gravity", percentRange, 0.0f, percent()),
+          maker.floating (ids::shimmer, firstRelease, "Shimmer", percentRange, 0.0f, percent()),
+          maker.floating (ids::mod, firstRelease, "Mod", percentRange, 25.0f, percent()),
+          maker.floating (ids::duck, firstRelease, "Duck", percentRange, 0.0f, percent()),
+          maker.toggle (ids::freeze, firstRelease, "Freeze"),
+          maker.choice (ids::tail, echoRelease, "Tail", ReverbProcessor::tailNames(), (int) Tail::Natural),
+      },
+      echo {
+          maker.choice (ids::order, echoRelease, "Order", ReverbProcessor::orderNames(), (int) Order::EchoIntoReverb),
+          maker.floating (ids::echoLevel, echoRelease, "Echo Level", percentRange, 0.0f, percent()),
+          maker.choice (ids::echoType, echoRelease, "Echo Type", ReverbProcessor::echoTypeNames(), (int) EchoType::Analog),
+          maker.choice (ids::echoQuality, echoRelease, "Echo Wear", ReverbProcessor::echoWearNames(), (int) Wear::Clean),
+          maker.floating (ids::echoTime, echoRelease, "Echo Time", range (limits::echoTimeMinMs, limits::echoTimeMaxMs, 0.1f, 0.4f), 375.0f, echoTimeText()),
+          maker.toggle (ids::echoSync, echoRelease, "Echo Sync"),
+          maker.choice (ids::echoDiv, echoRelease, "Echo Note", ReverbProcessor::echoDivNames(), 7),
+          maker.floating (ids::echoRepeats, echoRelease, "Echo Repeats", percentRange, 35.0f, percent()),
+          maker.floating (ids::echoSplit, echoRelease, "Echo Split", percentRange, 0.0f, splitText()),
+          maker.choice (ids::echoRatio, echoRelease, "Echo 2nd Tap", ReverbProcessor::echoRatioNames(), 2),
+          maker.floating (ids::echoRate, echoRelease, "Echo Mod Rate", range (0.05f, 8.0f, 0.01f, 0.4f), 0.6f, rateText()),
+          maker.floating (ids::echoDepth, echoRelease, "Echo Mod Depth", percentRange, 15.0f, percent()),
+      },
+      output {
+          maker.floating (ids::mix, firstRelease, "Mix", percentRange, 30.0f, percent()),
+          maker.floating (ids::width, firstRelease, "Width", range (0.0f, 150.0f, 0.1f, 1.0f), 100.0f, percent()),
+          maker.floating (ids::output, firstRelease, "Output", range (-24.0f, 24.0f, 0.1f, 1.0f), 0.0f, decibels()),
+          maker.toggle (ids::gainMatch, firstRelease, "Gain Match"),
+          maker.toggle (ids::compare, firstRelease, "Compare (Dry)"),
+      }
+{
+    maker.moveInto (layout);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout ReverbProcessor::createLayout()
 {
-    const auto percent = Attributes().withLabel ("%").withStringFromValueFunction (paramtext::percent);
-    const auto decibels = Attributes().withLabel ("dB").withStringFromValueFunction (paramtext::decibels);
-    const auto seconds = Attributes().withLabel ("s").withStringFromValueFunction (paramtext::decay);
-    const auto millis = Attributes().withLabel ("ms").withStringFromValueFunction (paramtext::milliseconds);
-    const auto tone = Attributes().withStringFromValueFunction (paramtext::tone);
-    const auto echoTime = Attributes().withLabel ("ms").withStringFromValueFunction (paramtext::echoTime);
-    const auto split = Attributes().withStringFromValueFunction (paramtext::split);
-    const auto rate = Attributes().withLabel ("Hz").withStringFromValueFunction (paramtext::rate);
-    const auto unit = range (0.0f, 100.0f, 0.1f, 1.0f);
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (choiceParam (ids::space, firstRelease, "Space", spaceNames(), 2),
-                floatParam (ids::decay, firstRelease, "Decay", range (0.2f, 60.0f, 0.01f, 0.3f), 2.4f, seconds),
-                floatParam (ids::size, firstRelease, "Size", unit, 60.0f, percent),
-                floatParam (ids::predelay, firstRelease, "Pre-Delay", range (0.0f, 500.0f, 0.1f, 0.5f), 20.0f, millis),
-                floatParam (ids::tone, firstRelease, "Tone", range (-100.0f, 100.0f, 0.1f, 1.0f), 0.0f, tone),
-                floatParam (ids::gravity, firstRelease, "Gravity", unit, 0.0f, percent),
-                floatParam (ids::shimmer, firstRelease, "Shimmer", unit, 0.0f, percent),
-                floatParam (ids::mod, firstRelease, "Mod", unit, 25.0f, percent),
-                floatParam (ids::duck, firstRelease, "Duck", unit, 0.0f, percent),
-                boolParam (ids::freeze, firstRelease, "Freeze"),
-                floatParam (ids::mix, firstRelease, "Mix", unit, 30.0f, percent),
-                floatParam (ids::width, firstRelease, "Width", range (0.0f, 150.0f, 0.1f, 1.0f), 100.0f, percent),
-                floatParam (ids::output, firstRelease, "Output", range (-24.0f, 24.0f, 0.1f, 1.0f), 0.0f, decibels),
-                boolParam (ids::gainMatch, firstRelease, "Gain Match"),
-                boolParam (ids::compare, firstRelease, "Compare (Dry)"),
-                choiceParam (ids::tail, echoRelease, "Tail", tailNames(), 0),
-                choiceParam (ids::order, echoRelease, "Order", orderNames(), 0),
-                floatParam (ids::echoLevel, echoRelease, "Echo Level", unit, 0.0f, percent),
-                choiceParam (ids::echoType, echoRelease, "Echo Type", echoTypeNames(), 1),
-                choiceParam (ids::echoQuality, echoRelease, "Echo Wear", echoWearNames(), 0),
-                floatParam (ids::echoTime, echoRelease, "Echo Time", range (limits::echoTimeMinMs, limits::echoTimeMaxMs, 0.1f, 0.4f), 375.0f, echoTime),
-                boolParam (ids::echoSync, echoRelease, "Echo Sync"),
-                choiceParam (ids::echoDiv, echoRelease, "Echo Note", echoDivNames(), 7),
-                floatParam (ids::echoRepeats, echoRelease, "Echo Repeats", unit, 35.0f, percent),
-                floatParam (ids::echoSplit, echoRelease, "Echo Split", unit, 0.0f, split),
-                choiceParam (ids::echoRatio, echoRelease, "Echo 2nd Tap", echoRatioNames(), 2),
-                floatParam (ids::echoRate, echoRelease, "Echo Mod Rate", range (0.05f, 8.0f, 0.01f, 0.4f), 0.6f, rate),
-                floatParam (ids::echoDepth, echoRelease, "Echo Mod Depth", unit, 15.0f, percent));
+    ParameterReferences { layout };
     return layout;
 }

@@ -6,54 +6,26 @@ namespace
 {
 constexpr double tailSeconds = 30.0;
 
-// Ring of the reverse tail: 4.2 s of audio plus a guard of 8 samples, so a read head, at most
-// two grains of 2 s behind the write position, never reaches data that is being overwritten.
-constexpr double reverseRingSeconds = 4.2;
-constexpr int reverseRingGuard = 8;
-
-// Envelope and smoother time constants in seconds.
-constexpr double gateOpenSeconds = 0.0008;
-constexpr double gateReleaseSeconds = 0.05;
-constexpr double gateCloseSeconds = 0.012;
+// Ramp lengths of the processor's own smoothed controls.
 constexpr double mixRampSeconds = 0.03;
 constexpr double outputRampSeconds = 0.03;
-constexpr double widthRampSeconds = 0.03;
 constexpr double compareRampSeconds = 0.02;
 constexpr double matchRampSeconds = 0.3;
-constexpr double matchAverageSeconds = 2.0;
-constexpr double duckAttackSeconds = 0.005;
-constexpr double duckReleaseSeconds = 0.35;
-
-// Per-sample coefficients of a one-pole envelope with the given time constant.
-float onePoleFall (double seconds, double sampleRate) { return (float) std::exp (-1.0 / (seconds * sampleRate)); }
-float onePoleRise (double seconds, double sampleRate) { return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate))); }
 } // namespace
 
-ReverbProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
+ReverbProcessor::ReverbProcessor()
+    : ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout {})
 {
-    auto get = [&state] (const char* id)
-    {
-        auto* value = state.getRawParameterValue (id);
-        jassert (value != nullptr);
-        return value;
-    };
-    space = get (ids::space); decay = get (ids::decay); size = get (ids::size);
-    predelay = get (ids::predelay); tone = get (ids::tone); gravity = get (ids::gravity);
-    shimmer = get (ids::shimmer); mod = get (ids::mod); duck = get (ids::duck);
-    freeze = get (ids::freeze); mix = get (ids::mix); width = get (ids::width);
-    output = get (ids::output); gainMatch = get (ids::gainMatch); compare = get (ids::compare);
-    tail = get (ids::tail); order = get (ids::order); echoLevel = get (ids::echoLevel);
-    echoType = get (ids::echoType); echoQuality = get (ids::echoQuality); echoTime = get (ids::echoTime);
-    echoSync = get (ids::echoSync); echoDiv = get (ids::echoDiv); echoRepeats = get (ids::echoRepeats);
-    echoSplit = get (ids::echoSplit); echoRatio = get (ids::echoRatio); echoRate = get (ids::echoRate);
-    echoDepth = get (ids::echoDepth);
 }
 
-ReverbProcessor::ReverbProcessor()
+// The layout arrives empty: `parameters` fills it, keeping a reference to each parameter, and
+// apvts then takes the parameters over.
+ReverbProcessor::ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VESKA2ReverbState", createLayout()),
+      parameters (layout),
+      apvts (*this, nullptr, "VESKA2ReverbState", std::move (layout)),
       bank (apvts, presets::factoryPresets())
 {
     // A preset sets the sound; whether the user is comparing or loudness-matching is not part of it.
@@ -63,12 +35,21 @@ ReverbProcessor::ReverbProcessor()
 
 ReverbProcessor::~ReverbProcessor() = default;
 
-juce::StringArray ReverbProcessor::spaceNames() { return { "Room", "Chamber", "Hall", "Plate", "Void" }; }
-juce::StringArray ReverbProcessor::tailNames() { return { "Natural", "Gated", "Reverse" }; }
-juce::StringArray ReverbProcessor::orderNames() { return { "Echo into Reverb", "Reverb into Echo", "Side by Side" }; }
-juce::StringArray ReverbProcessor::echoTypeNames() { return { "Digital", "Analog", "Tape" }; }
-juce::StringArray ReverbProcessor::echoWearNames() { return { "Clean", "Worn", "Broken" }; }
-juce::StringArray ReverbProcessor::echoRatioNames() { return { "1/2", "2/3", "3/4" }; }
+namespace
+{
+template <size_t size>
+juce::StringArray namesOf (const std::array<const char*, size>& names)
+{
+    return juce::StringArray (names.data(), (int) names.size());
+}
+} // namespace
+
+juce::StringArray ReverbProcessor::spaceNames() { return namesOf (kSpaceNames); }
+juce::StringArray ReverbProcessor::tailNames() { return namesOf (kTailNames); }
+juce::StringArray ReverbProcessor::orderNames() { return namesOf (kOrderNames); }
+juce::StringArray ReverbProcessor::echoTypeNames() { return namesOf (kEchoTypeNames); }
+juce::StringArray ReverbProcessor::echoWearNames() { return namesOf (kWearNames); }
+juce::StringArray ReverbProcessor::echoRatioNames() { return namesOf (kEchoRatioNames); }
 
 juce::StringArray ReverbProcessor::echoDivNames()
 {
@@ -169,50 +150,42 @@ void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restore
 
 void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const double sr = sampleRate;
+    // What the first block will ask for: everything starts there instead of gliding to it, so what
+    // comes out after preparing never depends on what was played before.
+    const auto settings = readBlockParams (parameters, hostBpm.load());
+    const auto& chain = settings.chain;
 
-    gateRate = sr;
+    engine.prepare (sampleRate);
+    engine.applyParams (settings.verb, true);
+    echo.prepare (sampleRate);
+    reverse.prepare (sampleRate);
+    gate.prepare (sampleRate);
+    ducker.prepare (sampleRate);
+    width.prepare (sampleRate);
+    width.reset (chain.width);
+    gainMatch.prepare (sampleRate);
 
-    engine.prepare (sr);
-    engine.applyParams (verb::Params {}, true);
+    sizeScratch (std::max (1, maximumExpectedSamplesPerBlock), true);
 
-    echo.prepare (sr);
+    mixSmooth.reset (sampleRate, mixRampSeconds);
+    outputSmooth.reset (sampleRate, outputRampSeconds);
+    compareSmooth.reset (sampleRate, compareRampSeconds);
+    matchSmooth.reset (sampleRate, matchRampSeconds);
+    mixSmooth.setCurrentAndTargetValue (chain.mix);
+    outputSmooth.setCurrentAndTargetValue (chain.outputGain);
+    compareSmooth.setCurrentAndTargetValue (chain.compare ? 1.0f : 0.0f);
+    matchSmooth.setCurrentAndTargetValue (1.0f); // the averages start empty, which asks for no correction
 
-    reverseRate = sr;
-    reverseSize = juce::nextPowerOfTwo ((int) (reverseRingSeconds * sr) + reverseRingGuard);
-    for (auto& ring : reverseRing)
-        ring.assign ((size_t) reverseSize, 0.0f);
-    reverseWrite = 0;
-    reversePhase = 0.0;
+    prepared = true;
+}
 
-    for (auto* scratch : { &dryBuffer, &wetBuffer, &echoBuffer, &auxBuffer })
-        scratch->setSize (2, std::max (1, maximumExpectedSamplesPerBlock), false, true, true);
-
-    gateOpen = onePoleRise (gateOpenSeconds, sr);
-    gateRelease = onePoleFall (gateReleaseSeconds, sr);
-    gateClose = onePoleRise (gateCloseSeconds, sr);
-    gateEnv = gateGain = 0.0f;
-    gateHold = 0;
-
-    mixSmooth.reset (sr, mixRampSeconds);
-    outputSmooth.reset (sr, outputRampSeconds);
-    widthSmooth.reset (sr, widthRampSeconds);
-    compareSmooth.reset (sr, compareRampSeconds);
-    matchSmooth.reset (sr, matchRampSeconds);
-
-    mixSmooth.setCurrentAndTargetValue (values.mix->load() / 100.0f);
-    widthSmooth.setCurrentAndTargetValue (values.width->load() / 100.0f);
-    outputSmooth.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (values.output->load()));
-    compareSmooth.setCurrentAndTargetValue (values.compare->load());
-    matchSmooth.setCurrentAndTargetValue (1.0f);
-
-    matchDryMs = matchWetMs = 0.0;
-    matchCoef = std::exp (-1.0 / (matchAverageSeconds * sr));
-
-    duckAttack = onePoleFall (duckAttackSeconds, sr);
-    duckRelease = onePoleFall (duckReleaseSeconds, sr);
-    duckEnv = 0.0f;
-    duckGain = 1.0f;
+// Keeps the memory when it is already large enough. Growing is the one allocation the audio
+// thread may make, for a block longer than the host announced.
+void ReverbProcessor::sizeScratch (int numSamples, bool clearing)
+{
+    for (auto* scratch : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &outBuffer })
+        scratch->setSize (2, numSamples, false, clearing, true);
+    duckGainBuffer.setSize (1, numSamples, false, clearing, true);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

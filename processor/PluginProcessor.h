@@ -2,37 +2,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
-#include <vector>
 
+#include "dsp/Ducker.h"
 #include "dsp/Echo.h"
+#include "dsp/GainMatch.h"
+#include "dsp/Gate.h"
 #include "dsp/ReverbEngine.h"
+#include "dsp/ReverseTail.h"
+#include "dsp/Width.h"
 #include "presets/Bank.h"
+#include "processor/BlockParams.h"
 #include "processor/Parameters.h"
-
-// Note values that a synced echo can take: choice index of "Echo Note" -> name and length in
-// quarter-note beats.
-struct EchoDiv
-{
-    const char* name;
-    double beats;
-};
-
-inline constexpr std::array<EchoDiv, 12> kEchoDivs { {
-    { "1/32", 0.125 },
-    { "1/16T", 1.0 / 6.0 },
-    { "1/16", 0.25 },
-    { "1/8T", 1.0 / 3.0 },
-    { "1/16D", 0.375 },
-    { "1/8", 0.5 },
-    { "1/4T", 2.0 / 3.0 },
-    { "1/8D", 0.75 },
-    { "1/4", 1.0 },
-    { "1/4D", 1.5 },
-    { "1/2", 2.0 },
-    { "1 bar", 4.0 },
-} };
 
 class ReverbProcessor : public juce::AudioProcessor
 {
@@ -75,6 +56,9 @@ public:
     static juce::StringArray echoDivNames();
     static juce::StringArray echoRatioNames();
 
+    // Declared before apvts: the references are made while the layout is built, and stay valid
+    // once apvts owns the parameters.
+    ParameterReferences parameters;
     juce::AudioProcessorValueTreeState apvts;
     presets::Bank bank;
 
@@ -86,59 +70,40 @@ public:
     std::atomic<float> hostBpm { 120.0f };
 
 private:
-    friend struct ProcessorProbe; // test access to the per-block state
-
-    // Raw value of every parameter, looked up once at construction.
-    struct ParameterValues
-    {
-        explicit ParameterValues (juce::AudioProcessorValueTreeState& state);
-        std::atomic<float>* space; std::atomic<float>* decay; std::atomic<float>* size;
-        std::atomic<float>* predelay; std::atomic<float>* tone; std::atomic<float>* gravity;
-        std::atomic<float>* shimmer; std::atomic<float>* mod; std::atomic<float>* duck;
-        std::atomic<float>* freeze; std::atomic<float>* mix; std::atomic<float>* width;
-        std::atomic<float>* output; std::atomic<float>* gainMatch; std::atomic<float>* compare;
-        std::atomic<float>* tail; std::atomic<float>* order; std::atomic<float>* echoLevel;
-        std::atomic<float>* echoType; std::atomic<float>* echoQuality; std::atomic<float>* echoTime;
-        std::atomic<float>* echoSync; std::atomic<float>* echoDiv; std::atomic<float>* echoRepeats;
-        std::atomic<float>* echoSplit; std::atomic<float>* echoRatio; std::atomic<float>* echoRate;
-        std::atomic<float>* echoDepth;
-    };
+    explicit ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const;
 
-    // Wet-path shaping between the reverb and the mix: reverse or gated tail, ducking, width.
-    void shapeWet (int tailMode, float decaySeconds, float duckPercent, float widthPercent, int n);
-    void reverseTail (float decaySeconds, int n);
-    void gatedTail (float decaySeconds, int n);
-    void duckAndWidth (float duckPercent, float widthPercent, int n);
-    template <bool ducking>
-    void duckAndWidthLoop (float depthDb, int n);
+    // The steps of the block chain, in the order processBlock takes them.
+    void sizeScratch (int numSamples, bool clearing);
+    void followHostTempo();
+    void copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
+    void runEngines (const BlockParams& settings, int n);
+    void shapeWet (const ChainParams& chain, int n);
+    void mixDryAndWet (float mix, int n);
+    void addEchoReturn (float echoLevel, int n);
+    void applyOutputStage (const ChainParams& chain, int n);
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numOutputs, int n) const;
 
     verb::Engine engine;
-    juce::AudioBuffer<float> dryBuffer, wetBuffer, echoBuffer, auxBuffer;
     echo::Echo echo;
+    wet::ReverseTail reverse;
+    wet::Gate gate;
+    wet::Ducker ducker;
+    wet::Width width;
+    dsp::GainMatch gainMatch;
 
-    double reverseRate = 48000.0;
-    double reversePhase = 0.0;
-    int reverseSize = 1;
-    int reverseWrite = 0;
-    std::array<std::vector<float>, 2> reverseRing;
+    // Scratch, each buffer named for what it holds during a block.
+    juce::AudioBuffer<float> dryBuffer; // the input copy, never changed once made
+    juce::AudioBuffer<float> reverbInBuffer; // dry plus the echo, when the echo runs into the reverb
+    juce::AudioBuffer<float> wetBuffer; // the reverb's output, shaped in place
+    juce::AudioBuffer<float> echoBuffer; // the echo's output
+    juce::AudioBuffer<float> duckGainBuffer; // one channel: the duck gain of every sample
+    juce::AudioBuffer<float> outBuffer; // dry and wet mixed, the echo returned, the output stage applied
+    bool prepared = false;
 
-    float gateEnv = 0.0f, gateGain = 0.0f;
-    float gateOpen = 0.0f, gateRelease = 0.0f, gateClose = 0.0f;
-    int gateHold = 0;
-    double gateRate = 48000.0;
-
-    juce::SmoothedValue<float> mixSmooth { 0.0f }, outputSmooth { 0.0f }, widthSmooth { 0.0f }, compareSmooth { 0.0f };
+    juce::SmoothedValue<float> mixSmooth, outputSmooth, compareSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> matchSmooth { 1.0f };
-    double matchDryMs = 0.0, matchWetMs = 0.0;
-    double matchCoef = 0.0;
-
-    float duckEnv = 0.0f;
-    float duckAttack = 0.0f, duckRelease = 0.0f;
-    float duckGain = 1.0f;
-
-    ParameterValues values { apvts };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Fetches the JUCE 8 module sources from Debian 13's architecture-independent source packages and
-# unpacks them into .cache/juce. Nothing is installed into the system: apt runs with private lists
-# and a private download cache, and checks the archive signature and package hashes as usual.
+# Fetches the JUCE 8.0 module sources from Debian 13's juce-modules-source packages and unpacks them
+# into .cache/juce/<Debian version>. Nothing is installed into the system: apt runs with
+# private lists and a private download cache, and checks the archive signature and package hashes as
+# usual. Whichever 8.0.x revision the archive serves is taken (a JUCE outside 8.0 is refused), and the
+# version unpacked is written to .cache/juce/VERSION, which is what the build reads.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-version="${JUCE_DEBIAN_VERSION:-8.0.6+ds-2}"
 cache="$here/.cache/juce"
-dest="$cache/$version"
+note="$cache/VERSION"
 
-if [ -f "$dest/usr/share/juce/modules/juce_core/juce_core.h" ]; then
+complete() { [ -f "$cache/$1/usr/share/juce/modules/juce_core/juce_core.h" ]; }
+in_range() { case "$1" in 8.0.*) return 0 ;; *) return 1 ;; esac; }
+
+if [ -f "$note" ] && complete "$(cat "$note")"; then
+    echo "fetch-juce: using JUCE $(cat "$note") from Debian 13, unpacked earlier in $cache"
     exit 0
 fi
 
+# A cache unpacked before the version was noted down: the newest complete 8.0 in it.
+if [ ! -f "$note" ] && [ -d "$cache" ]; then
+    earlier=$(find "$cache" -mindepth 1 -maxdepth 1 -name '8.0.*' ! -name '*.partial' -printf '%f\n' | sort -V | tail -n 1)
+    if [ -n "$earlier" ] && complete "$earlier"; then
+        echo "$earlier" > "$note"
+        echo "fetch-juce: using JUCE $earlier from Debian 13, unpacked earlier in $cache"
+        exit 0
+    fi
+fi
+
 apt_dir="$cache/apt"
-rm -rf "$apt_dir" "$dest.partial"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/sources" "$dest.partial"
+rm -rf "$apt_dir"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/sources"
+trap 'rm -rf "$apt_dir"' EXIT
 
 cat > "$apt_dir/sources/trixie.sources" <<SOURCES
 Types: deb
@@ -35,14 +51,37 @@ apt_opts=(
     -q
 )
 
-echo "fetch-juce: downloading JUCE $version from Debian 13"
-apt-get "${apt_opts[@]}" update >/dev/null
-(cd "$apt_dir/archives" &&
-    apt-get "${apt_opts[@]}" download "juce-modules-source=$version" "juce-modules-source-data=$version")
+candidate() { apt-cache "${apt_opts[@]}" policy "$1" | sed -n 's/^ *Candidate: *//p'; }
 
-for deb in "$apt_dir"/archives/juce-modules-source*_"${version}"_*.deb; do
-    dpkg-deb -x "$deb" "$dest.partial"
-done
-mv "$dest.partial" "$dest"
-rm -rf "$apt_dir"
-echo "fetch-juce: JUCE unpacked into $dest"
+apt-get "${apt_opts[@]}" update >/dev/null
+version=$(candidate juce-modules-source)
+data_version=$(candidate juce-modules-source-data)
+if [ -z "$version" ] || [ "$version" = "(none)" ]; then
+    echo "fetch-juce: Debian 13 serves no juce-modules-source" >&2
+    exit 1
+fi
+if ! in_range "$version"; then
+    echo "fetch-juce: Debian 13 serves JUCE $version; this project is built on JUCE 8.0 and will not take it" >&2
+    exit 1
+fi
+if [ "$data_version" != "$version" ]; then
+    echo "fetch-juce: Debian 13 serves juce-modules-source $version but juce-modules-source-data $data_version" >&2
+    exit 1
+fi
+
+dest="$cache/$version"
+echo "fetch-juce: Debian 13 serves JUCE $version; downloading it"
+if ! complete "$version"; then
+    rm -rf "$dest.partial"
+    mkdir -p "$dest.partial"
+    (cd "$apt_dir/archives" &&
+        apt-get "${apt_opts[@]}" download "juce-modules-source=$version" "juce-modules-source-data=$version")
+    for deb in "$apt_dir"/archives/juce-modules-source*_"${version}"_*.deb; do
+        dpkg-deb -x "$deb" "$dest.partial"
+    done
+    rm -rf "$dest"
+    mv "$dest.partial" "$dest"
+fi
+echo "$version" > "$note.partial"
+mv "$note.partial" "$note"
+echo "fetch-juce: JUCE $version unpacked into $dest"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/processor/ProcessorProbe.h"
+#include "tests/processor/Plain.h"
 
 namespace
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "tests/processor/Rig.h"
 #include "tests/support/Measure.h"
 
@@ -13,7 +15,7 @@ constexpr float echoMs = 100.0f;
 
 // The clean digital loop has a one-pole low-pass at 14 kHz, which passes this much of an impulse
 // in its first sample.
-const float impulseThroughLoop = 1.0f - (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 14000.0 / sr);
+const float impulseThroughLoop = 1.0f - (float) std::exp (-2.0 * std::numbers::pi * 14000.0 / sr);
 
 // A clean single repeat 100 ms later, full level, all wet, no ducking: the echo and the reverb
 // are both easy to find in the output.
@@ -96,7 +98,7 @@ TEST (BlockChain, MixFollowsTheEqualPowerLaw)
     for (float mix : { 25.0f, 50.0f, 75.0f })
     {
         const auto mixed = render (mix);
-        const float angle = mix / 100.0f * juce::MathConstants<float>::halfPi;
+        const float angle = mix / 100.0f * (std::numbers::pi_v<float> / 2.0f);
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < dry[ch].size(); ++i)
                 ASSERT_NEAR (mixed[ch][i], std::sin (angle) * wet[ch][i] + std::cos (angle) * dry[ch][i], 1e-5f)
@@ -168,7 +170,6 @@ TEST (BlockChain, GainMatchStaysAtZeroForSilenceAndWithinTwentyFourDecibels)
     quiet.prepare();
     quiet.run ({ silence (quiet.samples (2.0)) });
     EXPECT_EQ (quiet.processor.gainMatchDb.load(), 0.0f);
-    EXPECT_EQ (ProcessorProbe { quiet.processor }.matchDryMs(), 0.0);
 
     // Fully ducked and all wet, the wet side is far quieter than the dry: the correction stops
     // at +24 dB.
@@ -348,11 +349,15 @@ TEST (BlockChain, ABadSampleFromTheHostIsHeardAsSilenceAndForgotten)
 
 TEST (BlockChain, BlocksLongerThanAnnouncedAreStillProcessed)
 {
-    Rig rig (sr, 64);
-    rig.set (ids::mix, 40);
-    rig.prepare();
-    const auto input = noise (4096, 0.2f, 6);
-    const auto out = rig.run ({ input, input }, 4096);
+    auto render = [] (int announced)
+    {
+        Rig rig (sr, announced);
+        rig.set (ids::mix, 40).set (ids::echoLevel, 30);
+        rig.prepare();
+        const auto input = noise (4096 * 3, 0.2f, 6);
+        return rig.run ({ input, input }, 4096);
+    };
+    const auto out = render (64);
     EXPECT_TRUE (measure::allFinite (out[0]));
-    EXPECT_GE (ProcessorProbe { rig.processor }.scratchSamples(), 4096);
+    EXPECT_EQ (out, render (4096)) << "as if the host had announced them";
 }

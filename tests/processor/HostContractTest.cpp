@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/processor/ProcessorProbe.h"
+#include "tests/processor/Rig.h"
 
 namespace
 {
 using Set = juce::AudioChannelSet;
+
+int peakIndex (const Signal& s, int from, int to)
+{
+    int best = from;
+    for (int i = from; i < to; ++i)
+        if (std::abs (s[(size_t) i]) > std::abs (s[(size_t) best]))
+            best = i;
+    return best;
+}
 
 juce::AudioProcessor::BusesLayout layoutOf (Set in, Set out)
 {
@@ -97,43 +106,47 @@ TEST (HostContract, ProgramListIsTheFactoryList)
     EXPECT_EQ (p.getProgramName (5), "BGV: BGV Chamber");
 }
 
-TEST (HostContract, PreparingAgainFollowsTheNewRate)
+TEST (HostContract, PreparingAgainFollowsTheNewRateAndStartsAtTheCurrentSettings)
 {
-    ReverbProcessor p;
-    ProcessorProbe probe { p };
+    // Played at 44.1 kHz, then set up anew and prepared at 96 kHz: from the first sample on, the
+    // processor sounds as one made for 96 kHz with those settings does. (Each stage's own rate
+    // handling is tested with the stage.)
+    auto setUp = [] (Rig& rig, bool comparing)
+    {
+        rig.set (ids::mix, comparing ? 80.0f : 0.0f).set (ids::width, 40.0f).set (ids::output, -6.0f).set (ids::compare, comparing ? 1.0f : 0.0f)
+            .set (ids::echoLevel, 100).set (ids::echoType, 0).set (ids::echoTime, 100).set (ids::echoRepeats, 0).set (ids::echoDepth, 0)
+            .set (ids::order, 2);
+    };
+    const auto input = impulse (19200, 0.5f);
+    for (bool comparing : { true, false })
+    {
+        SCOPED_TRACE (comparing ? "comparing" : "dry and echo");
+        Rig again (96000.0, 128);
+        again.processor.prepareToPlay (44100.0, 512);
+        again.run ({ noise (44100, 0.5f, 3) });
+        setUp (again, comparing);
+        again.prepare();
+        const auto out = again.run ({ input })[0];
 
-    p.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (probe.reverseSize(), 262144); // 4.2 s + 8 at 44.1 kHz needs 185228 samples
+        Rig fresh (96000.0, 128);
+        setUp (fresh, comparing);
+        fresh.prepare();
+        EXPECT_EQ (out, fresh.run ({ input })[0]);
 
-    setPlain (p, ids::mix, 80.0f);
-    setPlain (p, ids::width, 40.0f);
-    setPlain (p, ids::output, -6.0f);
-    setPlain (p, ids::compare, 1.0f);
-    p.prepareToPlay (96000.0, 128);
-
-    EXPECT_EQ (probe.reverseSize(), 524288); // 403208 samples
-    EXPECT_EQ (probe.reverseRingLength (0), 524288u);
-    EXPECT_EQ (probe.reverseRingLength (1), 524288u);
-    EXPECT_EQ (probe.reverseRate(), 96000.0);
-    EXPECT_EQ (probe.gateRate(), 96000.0);
-    EXPECT_FLOAT_EQ (probe.gateOpen(), (float) (1.0 - std::exp (-1.0 / (0.0008 * 96000.0))));
-    EXPECT_FLOAT_EQ (probe.gateClose(), (float) (1.0 - std::exp (-1.0 / (0.012 * 96000.0))));
-    EXPECT_FLOAT_EQ (probe.gateRelease(), (float) std::exp (-1.0 / (0.05 * 96000.0)));
-    EXPECT_FLOAT_EQ (probe.duckAttack(), (float) std::exp (-1.0 / (0.005 * 96000.0)));
-    EXPECT_FLOAT_EQ (probe.duckRelease(), (float) std::exp (-1.0 / (0.35 * 96000.0)));
-    EXPECT_DOUBLE_EQ (probe.matchCoef(), std::exp (-1.0 / (2.0 * 96000.0)));
-    EXPECT_GE (probe.scratchSamples(), 128);
-
-    // Smoothers restart at the current values, with no ramp in progress.
-    EXPECT_FALSE (probe.anySmoothing());
-    EXPECT_FLOAT_EQ (probe.mixNow(), 0.8f);
-    EXPECT_FLOAT_EQ (probe.widthNow(), 0.4f);
-    EXPECT_FLOAT_EQ (probe.outputNow(), juce::Decibels::decibelsToGain (-6.0f));
-    EXPECT_FLOAT_EQ (probe.compareNow(), 1.0f);
-    EXPECT_FLOAT_EQ (probe.matchNow(), 1.0f);
-    EXPECT_EQ (probe.duckGain(), 1.0f);
-    EXPECT_EQ (probe.gateGain(), 0.0f);
-    EXPECT_EQ (probe.matchDryMs(), 0.0);
+        const float gain = juce::Decibels::decibelsToGain (-6.0f);
+        if (comparing)
+        {
+            // Compare and output gain are there at once: no ramp from their earlier values.
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR (out[i], input[i] * gain, 1e-7f) << i;
+        }
+        else
+        {
+            // The echo's 100 ms are 9600 samples at the new rate.
+            EXPECT_EQ (out[0], 0.5f * gain);
+            EXPECT_EQ (peakIndex (out, 1, (int) out.size()), 9600);
+        }
+    }
 }
 
 TEST (HostContract, ReportsAProgramInsideTheListWhateverTheStateSays)

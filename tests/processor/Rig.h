@@ -5,9 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <numbers>
 #include <vector>
 
-#include "tests/processor/ProcessorProbe.h"
+#include "tests/processor/Plain.h"
 
 using Signal = std::vector<float>;
 using Channels = std::vector<Signal>;
@@ -96,7 +97,7 @@ inline Signal sine (int n, double hz, float amplitude, double sampleRate)
 {
     Signal s ((size_t) n);
     for (int i = 0; i < n; ++i)
-        s[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate);
+        s[(size_t) i] = amplitude * (float) std::sin (2.0 * std::numbers::pi * hz * i / sampleRate);
     return s;
 }
 

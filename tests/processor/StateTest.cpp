@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
-#include "tests/processor/ProcessorProbe.h"
+#include "tests/processor/Plain.h"
 
 namespace
 {
@@ -267,4 +268,54 @@ TEST (State, RandomlyMutatedBlobsNeverCrashOrCorrupt)
             EXPECT_LE (after[(size_t) i], param->getNormalisableRange().end);
         }
     }
+}
+
+// A project saved before the parameters were typed: every parameter away from its default and a
+// preset loaded. Whatever the code inside becomes, such a project must load exactly as it was
+// saved. VESKA_REGENERATE_FIXTURES=1 writes the blob anew (only ever from the code it pins).
+TEST (State, AProjectSavedByTheFirstReleaseLoadsIdentically)
+{
+    struct Row
+    {
+        const char* id;
+        float value;
+    };
+    const Row rows[] {
+        { "space", 3 }, { "decay", 7.77f }, { "size", 33.3f }, { "predelay", 123.4f }, { "tone", -45.6f },
+        { "gravity", 12.3f }, { "shimmer", 45.6f }, { "mod", 78.9f }, { "duck", 23.4f }, { "freeze", 1 },
+        { "mix", 56.7f }, { "width", 140 }, { "output", -7.5f }, { "gain_match", 1 }, { "compare", 1 },
+        { "tail", 2 }, { "order", 2 }, { "echo_level", 66.6f }, { "echo_type", 2 }, { "echo_quality", 1 },
+        { "echo_time", 777.7f }, { "echo_sync", 1 }, { "echo_div", 3 }, { "echo_repeats", 88.8f },
+        { "echo_split", 25 }, { "echo_ratio", 0 }, { "echo_rate", 3.21f }, { "echo_depth", 55.5f },
+    };
+    constexpr int preset = 12;
+    const auto fixture = juce::File (VESKA_TESTS_DIR).getChildFile ("processor/fixtures/state-v1.bin");
+
+    if (const char* regenerate = std::getenv ("VESKA_REGENERATE_FIXTURES"); regenerate != nullptr && std::string (regenerate) == "1")
+    {
+        ReverbProcessor source;
+        source.setCurrentProgram (preset);
+        for (const auto& row : rows)
+            setPlain (source, row.id, row.value);
+        fixture.getParentDirectory().createDirectory();
+        ASSERT_TRUE (fixture.replaceWithData (stateOf (source).getData(), stateOf (source).getSize()));
+    }
+
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (fixture.loadFileAsData (blob)) << fixture.getFullPathName();
+
+    ReverbProcessor p;
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_EQ (std::size (rows), (size_t) p.getParameters().size());
+    for (const auto& row : rows)
+    {
+        auto* parameter = p.apvts.getParameter (row.id);
+        ASSERT_NE (parameter, nullptr) << row.id;
+        EXPECT_NE (row.value, parameter->convertFrom0to1 (parameter->getDefaultValue())) << row.id << " is not moved off its default";
+        EXPECT_FLOAT_EQ (plainOf (p, row.id), row.value) << row.id;
+    }
+    EXPECT_EQ (p.getCurrentProgram(), preset);
+
+    // Saved again, it is the very same blob.
+    EXPECT_EQ (stateOf (p), blob);
 }

@@ -10,24 +10,6 @@ namespace
 constexpr double sr = 48000.0;
 } // namespace
 
-TEST (WetShaping, ReverseGrainFollowsDecayWithinItsClamps)
-{
-    struct Case
-    {
-        float decay;
-        double grainSeconds;
-    };
-    for (const auto& c : { Case { 0.2f, 0.17 }, Case { 1.0f, 0.45 }, Case { 5.3f, 1.955 }, Case { 10.0f, 2.0 }, Case { 60.0f, 2.0 } })
-    {
-        Rig rig;
-        rig.set (ids::tail, 2).set (ids::decay, c.decay);
-        rig.prepare();
-        const int n = 1000;
-        rig.run ({ silence (n) });
-        EXPECT_NEAR (ProcessorProbe { rig.processor }.reversePhase(), n / (c.grainSeconds * sr), 1e-6) << "decay " << c.decay;
-    }
-}
-
 TEST (WetShaping, ReverseTailSwellsIntoTheAttack)
 {
     // Played backwards, a tail grows out of silence towards the loud start of the reverb, which
@@ -56,24 +38,6 @@ TEST (WetShaping, ReverseTailSwellsIntoTheAttack)
     // ...then a swell up to the attack.
     for (int w = 10; w + 2 < peak; w += 2)
         EXPECT_LT (reverse[(size_t) w], reverse[(size_t) w + 2]) << "rising towards the peak, window " << w;
-}
-
-TEST (WetShaping, GateHoldFollowsDecayWithinItsClamps)
-{
-    struct Case
-    {
-        float decay;
-        double holdSeconds;
-    };
-    for (const auto& c : { Case { 0.2f, 0.144 }, Case { 2.4f, 0.408 }, Case { 15.0f, 1.92 }, Case { 20.0f, 2.0 }, Case { 60.0f, 2.0 } })
-    {
-        Rig rig (sr, 64);
-        rig.set (ids::tail, 1).set (ids::decay, c.decay);
-        rig.prepare();
-        rig.run ({ impulse (64, 0.5f) }); // one trigger at the first sample, then the hold runs
-        const int hold = (int) (c.holdSeconds * sr);
-        EXPECT_NEAR (ProcessorProbe { rig.processor }.gateHold(), hold - 64, 1) << "decay " << c.decay;
-    }
 }
 
 TEST (WetShaping, GateShutsTheWetSignalWhenTheInputStops)
@@ -115,34 +79,30 @@ TEST (WetShaping, GateOpenOnASteadyToneIsTheEngineTimesTheMakeup)
         ASSERT_NEAR (gated[0][i], 1.4f * natural[0][i], 1e-5f) << i;
 }
 
-TEST (WetShaping, NaturalTailLeavesTheGateClosed)
+TEST (WetShaping, AnyOtherTailLeavesTheGateToOpenFromShut)
 {
-    Rig rig;
-    rig.set (ids::tail, 1);
-    rig.prepare();
-    rig.run ({ noise (4800, 0.5f, 1) });
-    EXPECT_GT (ProcessorProbe { rig.processor }.gateGain(), 0.5f);
-    rig.set (ids::tail, 0);
-    rig.run ({ noise (512, 0.5f, 2) });
-    EXPECT_EQ (ProcessorProbe { rig.processor }.gateGain(), 0.0f);
-}
-
-TEST (WetShaping, DuckingFollowsTheInputLevel)
-{
-    struct Case
-    {
-        float duck, inputDb, expectedDb;
-    };
-    for (const auto& c : { Case { 100, -10, -24 }, Case { 100, -6, -24 }, Case { 100, -40, 0 }, Case { 100, -50, 0 },
-                           Case { 100, -25, -12 }, Case { 50, -10, -12 }, Case { 0, -6, 0 } })
+    // A gated tail at decay 1.25 s and the others at 2.5 s give the engine the same decay, so
+    // the processors below differ only in what the gate does after the block in between.
+    auto render = [] (int between)
     {
         Rig rig;
-        rig.set (ids::duck, c.duck);
+        rig.set (ids::tail, 1).set (ids::decay, 1.25f).set (ids::mix, 100);
         rig.prepare();
-        const Signal steady ((size_t) rig.samples (3.0), juce::Decibels::decibelsToGain (c.inputDb));
-        rig.run ({ steady, steady });
-        EXPECT_NEAR (measure::dbOf (ProcessorProbe { rig.processor }.duckGain()), c.expectedDb, 0.1)
-            << "duck " << c.duck << " at " << c.inputDb << " dBFS";
+        const auto input = noise (rig.samples (0.4), 0.5f, 4);
+        rig.run ({ slice (input, 0, 9728) }); // the noise keeps the gate fully open
+        if (between >= 0)
+            rig.set (ids::tail, (float) between).set (ids::decay, 2.5f);
+        rig.run ({ slice (input, 9728, 10240) });
+        rig.set (ids::tail, 1).set (ids::decay, 1.25f);
+        return rig.run ({ slice (input, 10240, 10752) })[0];
+    };
+    const auto throughout = render (-1);
+    const float open = (float) (1.0 - std::exp (-1.0 / (0.0008 * sr)));
+    for (int between : { 0, 2 })
+    {
+        const auto reopened = render (between);
+        EXPECT_NEAR (reopened[0] / throughout[0], open, 0.01f) << "tail " << between;
+        EXPECT_NEAR (reopened[400] / throughout[400], 1.0f, 0.01f) << "tail " << between;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/render/DemoPhrase.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace render
@@ -46,7 +47,7 @@ void hit (juce::AudioBuffer<float>& out, double sampleRate, double startSeconds,
     {
         const double t = i / sampleRate;
         const double hz = bodyHz * (1.0 + 1.5 * std::exp (-t * 40.0));
-        phase += juce::MathConstants<double>::twoPi * hz / sampleRate;
+        phase += (2.0 * std::numbers::pi) * hz / sampleRate;
         const float body = (float) (std::sin (phase) * std::exp (-t * 18.0));
         lowpassed += 0.5f * ((random.nextFloat() * 2.0f - 1.0f) - lowpassed);
         const float hiss = lowpassed * (float) std::exp (-t * 30.0) * noise;

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace wet
+{
+// Lowers the wet signal while the input is loud, so the reverb and the echoes bloom in the gaps:
+// the louder of the two key channels drives an envelope, which ducks by up to `depth` * 24 dB,
+// growing linearly in decibels from nothing at -40 dBFS to all of it at -10 dBFS.
+class Ducker
+{
+public:
+    void prepare (double sampleRate);
+
+    // Envelope at rest and no ducking.
+    void reset() noexcept;
+
+    // Writes the duck gain of every sample into gains (numSamples long); depth 0..1.
+    void process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
+
+    float gainNow() const noexcept { return gain; }
+    float envelope() const noexcept { return env; }
+
+private:
+    template <bool ducking>
+    void run (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depthDb) noexcept;
+
+    float attack = 0.0f, release = 0.0f;
+    float env = 0.0f;
+    float gain = 1.0f;
+};
+} // namespace wet

@@ -1,0 +1,51 @@
+#include "dsp/GainMatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsp
+{
+namespace
+{
+    constexpr double averageSeconds = 2.0;
+    constexpr double silentMeanSquare = 1e-7; // dry input below this: the averages stand still
+    constexpr double quietMeanSquare = 1e-9; // processed signal below this: no correction
+    constexpr float lowestGain = 0.063095726f; // -24 dB
+    constexpr float highestGain = 15.848933f; // +24 dB
+
+    double meanSquare (const float* left, const float* right, int numSamples)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+            sum += (double) left[i] * left[i] + (double) right[i] * right[i];
+        return sum / (2.0 * numSamples);
+    }
+} // namespace
+
+void GainMatch::prepare (double sampleRate)
+{
+    coefficient = std::exp (-1.0 / (averageSeconds * sampleRate));
+    reset();
+}
+
+void GainMatch::measure (const float* dryLeft, const float* dryRight, const float* processedLeft, const float* processedRight, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+    const double dry = meanSquare (dryLeft, dryRight, numSamples);
+    const double processed = meanSquare (processedLeft, processedRight, numSamples);
+    if (dry <= silentMeanSquare)
+        return;
+
+    const double a = std::pow (coefficient, (double) numSamples);
+    dryMs = dry + (dryMs - dry) * a;
+    processedMs = processed + (processedMs - processed) * a;
+}
+
+float GainMatch::correction() const noexcept
+{
+    if (dryMs > silentMeanSquare && processedMs > quietMeanSquare)
+        return std::clamp ((float) std::sqrt (dryMs / processedMs), lowestGain, highestGain);
+    return 1.0f;
+}
+} // namespace dsp

@@ -1,0 +1,64 @@
+#include "dsp/Gate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/Glide.h"
+
+namespace wet
+{
+namespace
+{
+    constexpr float threshold = 0.019952621f; // -34 dBFS
+    constexpr float attackFraction = 0.5f; // of the envelope: how far the key must rise to count as a new attack
+
+    constexpr double openSeconds = 0.0008;
+    constexpr double releaseSeconds = 0.05; // of the key's envelope
+    constexpr double closeSeconds = 0.012;
+
+    constexpr float holdPerDecay = 0.12f, holdBase = 0.12f, shortestHold = 0.1f, longestHold = 2.0f;
+} // namespace
+
+float Gate::holdSeconds (float decaySeconds) noexcept
+{
+    return std::clamp (holdPerDecay * decaySeconds + holdBase, shortestHold, longestHold);
+}
+
+void Gate::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    open = dsp::riseCoefficient (openSeconds, sampleRate);
+    release = dsp::fallCoefficient (releaseSeconds, sampleRate);
+    close = dsp::riseCoefficient (closeSeconds, sampleRate);
+    reset();
+}
+
+void Gate::reset() noexcept
+{
+    env = gain = 0.0f;
+    hold = 0;
+}
+
+void Gate::process (const float* keyLeft, const float* keyRight, float* left, float* right, int numSamples, float decaySeconds) noexcept
+{
+    const auto holdSamples = (int32_t) (holdSeconds (decaySeconds) * sampleRate);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float key = std::max (std::abs (keyLeft[i]), std::abs (keyRight[i]));
+        // Instant attack, so the key's first peak already counts.
+        env = key > env ? key : key + (env - key) * release;
+
+        if (env > threshold && key > attackFraction * env)
+            hold = holdSamples;
+
+        const float target = hold > 0 ? 1.0f : 0.0f;
+        if (hold > 0)
+            --hold;
+
+        gain += (target - gain) * (target > gain ? open : close);
+        left[i] = left[i] * gain * makeup;
+        right[i] = right[i] * gain * makeup;
+    }
+}
+} // namespace wet

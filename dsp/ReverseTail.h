@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dsp/Ring.h"
+
+namespace wet
+{
+// The "Reverse" tail: the recent wet signal played backwards in overlapping grains, so the tail
+// swells into each note instead of falling away from it. Two read heads run backwards through a
+// ring, half a grain apart, each windowed by sin squared so that their weights always add up to 1.
+class ReverseTail
+{
+public:
+    // The windowed heads lose some energy against the tail they replace.
+    static constexpr float makeup = 1.25f;
+
+    // Sizes the ring for the rate and clears it. Allocates: never call it on the audio thread.
+    void prepare (double sampleRate);
+
+    // Silence in the ring and the heads back at their start, without allocating.
+    void reset() noexcept;
+
+    // Reverses left and right in place; the grain follows the decay time in seconds.
+    void process (float* left, float* right, int numSamples, float decaySeconds) noexcept;
+
+    // Grain length in seconds for a decay time.
+    static float grainSeconds (float decaySeconds) noexcept;
+
+    double phase() const noexcept { return grainPhase; }
+    int32_t ringLength() const noexcept { return rings[0].length(); }
+
+private:
+    double sampleRate = 48000.0;
+    double grainPhase = 0.0; // of the first head, in [0, 1)
+    std::array<dsp::Ring, 2> rings; // written and read in step: both keep the same position
+};
+} // namespace wet

@@ -1,0 +1,24 @@
+#include "dsp/Width.h"
+
+namespace wet
+{
+namespace
+{
+    constexpr double rampSeconds = 0.03;
+} // namespace
+
+void Width::prepare (double sampleRate) { ramp.reset (sampleRate, rampSeconds); }
+
+void Width::process (float* left, float* right, int numSamples, float width) noexcept
+{
+    ramp.setTarget (width);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float w = ramp.next();
+        const float mid = (left[i] + right[i]) * 0.5f;
+        const float side = (left[i] - right[i]) * 0.5f * w;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+} // namespace wet
