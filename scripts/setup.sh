@@ -12,6 +12,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev
     fonts-dejavu-core xvfb xauth
+    clang libclang-rt-14-dev
     ca-certificates debian-archive-keyring
 )
 
