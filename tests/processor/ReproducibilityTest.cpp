@@ -20,13 +20,14 @@ constexpr int block = 256;
 
 juce::AudioBuffer<float> phrase()
 {
-    // Two seconds of noise bursts over a low tone, then a second of silence for the tails.
+    // A second and a half of noise bursts over a low tone, then half a second of silence for the
+    // tails.
     std::mt19937 rng (4711);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    juce::AudioBuffer<float> input (2, (int) (3.0 * sampleRate));
+    juce::AudioBuffer<float> input (2, (int) (2.0 * sampleRate));
     input.clear();
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < (int) (2.0 * sampleRate); ++i)
+        for (int i = 0; i < (int) (1.5 * sampleRate); ++i)
         {
             const float burst = std::exp (-(float) (i % 15000) / 2400.0f);
             input.setSample (ch, i, 0.3f * burst * uniform (rng) + 0.1f * std::sin (0.015f * (float) (i + 500 * ch)));
@@ -45,12 +46,15 @@ public:
     }
 };
 
-// Prepares the processor and renders the phrase through it in blocks, stereo in and out.
-juce::AudioBuffer<float> render (ReverbProcessor& processor, double rate = sampleRate)
+// Prepares the processor and renders the phrase (or its first `samples`) through it in blocks,
+// stereo in and out.
+juce::AudioBuffer<float> render (ReverbProcessor& processor, double rate = sampleRate, int samples = -1)
 {
     static const auto input = phrase();
     processor.prepareToPlay (rate, block);
-    juce::AudioBuffer<float> output (input);
+    juce::AudioBuffer<float> output (2, samples < 0 ? input.getNumSamples() : samples);
+    for (int ch = 0; ch < 2; ++ch)
+        output.copyFrom (ch, 0, input, ch, 0, output.getNumSamples());
     juce::MidiBuffer midi;
     for (int start = 0; start < output.getNumSamples(); start += block)
     {
@@ -177,7 +181,7 @@ TEST (Reproducibility, PreparingAgainRendersTheSameAsTheFirstTime)
         processor.setPlayHead (&tempo);
         restore (processor, project);
         const auto first = render (processor);
-        render (processor, 96000.0); // another rate in between
+        render (processor, 96000.0, block * 20); // another rate in between
         const auto again = render (processor);
 
         if (echoNoiseAudible (processor))

@@ -1,8 +1,10 @@
 #include "tests/realtime/AudioThreadWatch.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <new>
 #include <pthread.h>
@@ -232,39 +234,53 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 
 #if VESKA_COUNT_LOCKS
 
-// The pthread entry points, wrapped by defining them in the executable (which the dynamic linker
-// searches first); glibc also exports each under a second name, which reaches the real one (or,
-// under AddressSanitizer, its pass-through interceptor). JUCE's CriticalSection, std::mutex and
-// std::shared_mutex all end up here.
+// The pthread lock calls, wrapped by defining them in the executable (which the dynamic linker
+// searches first), each forwarding to the next definition: glibc's, or under AddressSanitizer
+// its pass-through interceptor. JUCE's CriticalSection, std::mutex and std::shared_mutex all end up
+// here. The next definition is looked up on first use, without a function-local static, whose
+// guard would itself take a lock.
+namespace
+{
+template <typename Function>
+Function* next (std::atomic<Function*>& cached, const char* name) noexcept
+{
+    auto* function = cached.load (std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<Function*> (dlsym (RTLD_NEXT, name));
+        cached.store (function, std::memory_order_release);
+    }
+    return function;
+}
+
+std::atomic<int (*) (pthread_mutex_t*)> nextMutexLock { nullptr }, nextMutexTrylock { nullptr };
+std::atomic<int (*) (pthread_rwlock_t*)> nextReadLock { nullptr }, nextWriteLock { nullptr };
+} // namespace
+
 extern "C"
 {
-int __pthread_mutex_lock (pthread_mutex_t*);
-int __pthread_mutex_trylock (pthread_mutex_t*);
-int __pthread_rwlock_rdlock (pthread_rwlock_t*);
-int __pthread_rwlock_wrlock (pthread_rwlock_t*);
-
 int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 {
     noteLock();
-    return __pthread_mutex_lock (mutex);
+    return next (nextMutexLock, "pthread_mutex_lock") (mutex);
 }
 
 int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
 {
     noteLock();
-    return __pthread_mutex_trylock (mutex);
+    return next (nextMutexTrylock, "pthread_mutex_trylock") (mutex);
 }
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept
 {
     noteLock();
-    return __pthread_rwlock_rdlock (lock);
+    return next (nextReadLock, "pthread_rwlock_rdlock") (lock);
 }
 
 int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept
 {
     noteLock();
-    return __pthread_rwlock_wrlock (lock);
+    return next (nextWriteLock, "pthread_rwlock_wrlock") (lock);
 }
 } // extern "C"
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "tests/realtime/HostSide.h"
 
 // JUCE's message pump on Linux, as a host that drives its plug-ins' event loop calls it
@@ -40,16 +42,15 @@ constexpr double settleSeconds = 4.0; // the calm phase's start, before clicks a
 // Nothing the controls allow comes near +24 dBFS with this input; a blow-up goes far past it.
 constexpr float ceilingGain = 15.848932f; // +24 dBFS
 
-// The calm phase's input: four partials, the highest at 587 Hz, under a slow swell. Everything the
-// calm settings do to it (reverberation, slow modulation, gain ramps) keeps the output's spectrum
-// well below `bandLimitHz`, so by Bernstein's inequality its slope is at most 2 pi bandLimitHz / fs
-// times its peak, and its change of slope (second difference) at most (2 pi bandLimitHz / fs)^2
-// times its peak. A click, a step of any size d, shows as a second difference of about d: compared
-// with the local peak, a step of 3 % of the level around it (-30 dB) stands out. That ratio is the
-// click threshold.
+// The calm phase's input: four partials, the highest at 587 Hz, under a slow swell. What the calm
+// settings do to it (reverberation, slow modulation, gain ramps, a mildly saturating echo) keeps
+// the output's spectrum below `bandLimitHz`, so by Bernstein's inequality its change of slope
+// (second difference) is at most (2 pi bandLimitHz / fs)^2 = 0.017 times its peak; measured, it
+// stays below 0.005. A click, a step of any size d, shows as a second difference of about d: the
+// threshold catches a step of 2 % of the level around it (-34 dB) wherever it happens.
 constexpr double calmPartialsHz[] { 196.0, 293.66, 440.0, 587.33 };
 constexpr float calmPartialLevel = 0.07f;
-constexpr double bandLimitHz = 2000.0;
+constexpr double bandLimitHz = 1000.0;
 constexpr double clickWindowSeconds = 0.01; // the local peak is taken over +-10 ms
 constexpr float localPeakFloor = 0.001f;    // -60 dBFS: quieter than this, nothing is audible
 
@@ -60,8 +61,11 @@ double clickThreshold()
 }
 
 // The controls the calm phase moves: each glides along a slow cosine of its own period (in seconds
-// of audio) between two values. All are smoothed (gain and mix ramps, the engines' glides) or only
-// rescale a filter or a loop gain whose state carries on.
+// of audio) between two values. All of them are smoothed (gain, mix and width ramps, the engines'
+// glides of pre-delay, gravity, ducking and echo time) or only rescale a filter or a loop gain
+// whose state carries on. Size and decay are not among them: they place the early reflections'
+// and the gravity swell's taps, which move at block boundaries, so sweeping them steps the signal
+// by design.
 struct Glide
 {
     const char* id;
@@ -70,10 +74,10 @@ struct Glide
 };
 
 const Glide calmGlides[] {
-    { ids::mix, 15.0f, 85.0f, 11.0 },      { ids::width, 60.0f, 140.0f, 13.0 },   { ids::output, -12.0f, 6.0f, 9.0 },
-    { ids::size, 20.0f, 90.0f, 17.0 },     { ids::predelay, 5.0f, 120.0f, 19.0 }, { ids::gravity, 0.0f, 60.0f, 15.0 },
-    { ids::duck, 0.0f, 60.0f, 7.0 },       { ids::decay, 1.5f, 6.0f, 12.0 },      { ids::tone, -60.0f, 60.0f, 10.0 },
-    { ids::echoTime, 180.0f, 520.0f, 16.0 }, { ids::echoLevel, 10.0f, 60.0f, 14.0 }, { ids::echoRepeats, 10.0f, 60.0f, 8.0 },
+    { ids::mix, 15.0f, 85.0f, 11.0 },       { ids::width, 60.0f, 140.0f, 13.0 },     { ids::output, -12.0f, 6.0f, 9.0 },
+    { ids::predelay, 5.0f, 120.0f, 19.0 },  { ids::gravity, 0.0f, 60.0f, 15.0 },     { ids::duck, 0.0f, 60.0f, 7.0 },
+    { ids::tone, -60.0f, 60.0f, 10.0 },     { ids::echoTime, 180.0f, 520.0f, 16.0 }, { ids::echoLevel, 10.0f, 60.0f, 14.0 },
+    { ids::echoRepeats, 10.0f, 60.0f, 8.0 },
 };
 
 float glideValue (const Glide& g, double seconds)
@@ -182,6 +186,13 @@ void runAudio (ReverbProcessor& processor, rt::ScriptedPlayHead& playHead, Share
 
     for (int64_t position = 0; position < calmLength;)
     {
+        // Here every block waits for the message thread's next move: it sets the glides from the
+        // audio's position, and audio faster than real time must not outrun it (an editor opening
+        // would otherwise span a quarter of a second of audio, and the glides would jump).
+        while (shared.hostMoves.load (std::memory_order_relaxed) == movesSeen)
+            std::this_thread::yield();
+        movesSeen = shared.hostMoves.load (std::memory_order_relaxed);
+
         const int n = (int) std::min<int64_t> (1 + rng() % announcedBlock, calmLength - position);
         buffer.setSize (channels, n, false, false, true);
         for (int i = 0; i < n; ++i)
@@ -257,6 +268,7 @@ public:
     void calmSettings()
     {
         processor.setCurrentProgram (0);
+        rt::setPlain (processor, ids::space, (float) (rng() % 5));
         // Clean echo (no hiss), natural tail, gain match following the level slowly.
         rt::setPlain (processor, ids::gainMatch, 1.0f);
         rt::setPlain (processor, ids::compare, 0.0f);
@@ -269,6 +281,7 @@ public:
         const double seconds = (double) shared.calmPosition.load (std::memory_order_relaxed) / sampleRate;
         for (const auto& g : calmGlides)
             rt::setPlain (processor, g.id, glideValue (g, seconds));
+        shared.hostMoves.fetch_add (1, std::memory_order_relaxed);
         readPublished();
         const auto dice = rng() % 1000;
         if (dice < 20)
@@ -402,6 +415,25 @@ ClickReport clicksIn (const std::vector<float>& x)
     return result;
 }
 
+// The calm recording as a WAV file beside the other tests' output, for listening to a failure.
+juce::File saveRecording (const std::vector<std::vector<float>>& channels)
+{
+    const auto file = juce::File (VESKA_TEST_OUTPUT_DIR).getChildFile ("stress-calm-phase.wav");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::AudioBuffer<float> audio ((int) channels.size(), (int) channels[0].size());
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        audio.copyFrom ((int) ch, 0, channels[ch].data(), (int) channels[ch].size());
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::WavAudioFormat wav;
+    if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0) })
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return file;
+}
+
 std::vector<float> allPlainValues (juce::AudioProcessor& processor)
 {
     std::vector<float> values;
@@ -476,14 +508,18 @@ TEST (HostStress, MinutesOfAudioWhileTheHostDoesEverythingAtOnce)
     EXPECT_EQ (h.restoreMismatches, 0) << h.firstMismatch;
     EXPECT_EQ (h.programMismatches, 0);
 
+    bool clicked = false;
     for (size_t ch = 0; ch < audio.calmOutput.size(); ++ch)
     {
         const auto clicks = clicksIn (audio.calmOutput[ch]);
+        clicked = clicked || clicks.worstRatio >= clickThreshold();
         std::printf ("calm phase, channel %zu: largest change of slope %.4f of the local peak (threshold %.4f) at %.3f s\n", ch,
                      clicks.worstRatio, clickThreshold(), (double) clicks.where / sampleRate);
         EXPECT_LT (clicks.worstRatio, clickThreshold())
             << "click in channel " << ch << " at " << (double) clicks.where / sampleRate << " s into the measured calm phase";
     }
+    if (clicked)
+        std::printf ("the calm phase is in %s\n", saveRecording (audio.calmOutput).getFullPathName().toRawUTF8());
 
     // The state saved at the end restores the same values, and the same program, elsewhere.
     juce::MemoryBlock finalState;

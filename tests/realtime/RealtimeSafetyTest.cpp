@@ -108,9 +108,9 @@ void printTable (const std::vector<Row>& rows)
 {
     std::printf ("\nAudio thread during processBlock (counting with %s; locks %s)\n", rt::allocationHooks(),
                  rt::locksCounted() ? "counted" : "not counted in this build");
-    std::printf ("%-58s %7s %7s %7s %7s\n", "case", "blocks", "allocs", "frees", "locks");
+    std::printf ("%-66s %7s %7s %7s %7s\n", "case", "blocks", "allocs", "frees", "locks");
     for (const auto& row : rows)
-        std::printf ("%-58s %7d %7llu %7llu %7llu\n", row.what.c_str(), row.blocks, (unsigned long long) row.counts.allocations,
+        std::printf ("%-66s %7d %7llu %7llu %7llu\n", row.what.c_str(), row.blocks, (unsigned long long) row.counts.allocations,
                      (unsigned long long) row.counts.frees, (unsigned long long) row.counts.locks);
 }
 
