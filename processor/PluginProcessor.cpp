@@ -124,8 +124,25 @@ void ReverbProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// The framework's XML reader trusts its text to be UTF-8 and, on a broken multi-byte sequence,
+// steps over the end of it: a damaged project would read past the blob instead of being ignored.
+// `data` is the framework's binary wrapper: magic number, text length, text.
+namespace
+{
+bool stateTextIsUtf8 (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true; // too short to hold any text: refused further on
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, std::min (length, sizeInBytes - 8));
+}
+} // namespace
+
 void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! stateTextIsUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;

@@ -47,7 +47,12 @@ juce::String restoreState (const uint8_t* data, size_t size)
     processor.setStateInformation (data, bytes);
     const auto after = plainValues (processor);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, bytes);
+    // Our state: the framework's wrapper around UTF-8 text (the framework's reader would step
+    // past the end of anything else) whose root element is the processor's state tree.
+    const bool utf8 = bytes <= 8 || (int) juce::ByteOrder::littleEndianInt (data + 4) <= 0
+                      || juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data) + 8,
+                                                                std::min ((int) juce::ByteOrder::littleEndianInt (data + 4), bytes - 8));
+    const auto xml = utf8 ? juce::AudioProcessor::getXmlFromBinary (data, bytes) : nullptr;
     const bool ours = xml != nullptr && xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString());
     if (! ours && after != before)
         return "a blob that is not our state changed the parameters";
