@@ -1,5 +1,8 @@
 #include "tools/render/InputFile.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace render
 {
 namespace
@@ -7,12 +10,46 @@ namespace
 constexpr double lowestRate = 8000.0;
 constexpr double highestRate = 768000.0;
 
+// The framework's WAV and AIFF readers allocate what some metadata chunks (broadcast, sampler,
+// instrument and cue data) declare before reading them, so a few damaged bytes could ask for
+// gigabytes. Such a chunk must fit in what is left of the file.
+bool metadataFits (juce::InputStream& stream)
+{
+    static constexpr const char* wavAllocating[] { "bext", "smpl", "inst", "cue " };
+    static constexpr const char* aiffAllocating[] { "INST" };
+
+    const auto start = stream.getPosition();
+    const auto total = stream.getTotalLength() - start;
+    char head[12] {};
+    const bool headRead = total >= 12 && stream.read (head, 12) == 12;
+    const bool wav = headRead && (std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0);
+    const bool aiff = headRead && std::memcmp (head, "FORM", 4) == 0;
+
+    bool fits = true;
+    for (int64_t position = 12; (wav || aiff) && fits && position + 8 <= total;)
+    {
+        char id[4] {};
+        stream.setPosition (start + position);
+        stream.read (id, 4);
+        const auto length = (int64_t) (uint32_t) (wav ? stream.readInt() : stream.readIntBigEndian());
+        const auto isOneOf = [&id] (const auto& names)
+        {
+            return std::any_of (std::begin (names), std::end (names), [&id] (const char* name) { return std::memcmp (id, name, 4) == 0; });
+        };
+        if (length > total - position - 8 && (wav ? isOneOf (wavAllocating) : isOneOf (aiffAllocating)))
+            fits = false;
+        position += 8 + length + (length & 1);
+    }
+    stream.setPosition (start);
+    return fits;
+}
+
 // Like juce::AudioFormatManager::createReaderFor (File): the extension picks the formats that may
 // try, each reading from the start of the stream.
 std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
                                                     const juce::File& file)
 {
-    if (stream == nullptr)
+    if (stream == nullptr || ! metadataFits (*stream))
         return nullptr;
     const auto start = stream->getPosition();
     for (auto* format : formats)
