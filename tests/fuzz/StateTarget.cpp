@@ -47,15 +47,14 @@ juce::String restoreState (const uint8_t* data, size_t size)
     processor.setStateInformation (data, bytes);
     const auto after = plainValues (processor);
 
-    // Our state: the framework's wrapper around UTF-8 text (the framework's reader would step
-    // past the end of anything else) whose root element is the processor's state tree.
-    const bool utf8 = bytes <= 8 || (int) juce::ByteOrder::littleEndianInt (data + 4) <= 0
-                      || juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data) + 8,
-                                                                std::min ((int) juce::ByteOrder::littleEndianInt (data + 4), bytes - 8));
-    const auto xml = utf8 ? juce::AudioProcessor::getXmlFromBinary (data, bytes) : nullptr;
-    const bool ours = xml != nullptr && xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString());
-    if (! ours && after != before)
-        return "a blob that is not our state changed the parameters";
+    // Only our state may change anything. (Parsed here only when the processor accepted it: the
+    // framework's reader is not safe on every text.)
+    if (after != before)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, bytes);
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString()))
+            return "a blob that is not our state changed the parameters";
+    }
     if (const auto problem = checkSane (processor); problem.isNotEmpty())
         return "after restoring: " + problem;
 
@@ -64,8 +63,12 @@ juce::String restoreState (const uint8_t* data, size_t size)
     processor.getStateInformation (saved);
     ReverbProcessor again;
     again.setStateInformation (saved.getData(), (int) saved.getSize());
-    if (plainValues (again) != after)
-        return "saving the restored state and restoring it again changed the parameters";
+    const auto restoredAgain = plainValues (again);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (restoredAgain[i] != after[i])
+            return "saving the restored state and restoring it again changed "
+                   + processor.getParameters()[(int) i]->getName (64) + " from " + juce::String (after[i], 9) + " to "
+                   + juce::String (restoredAgain[i], 9);
     if (again.getCurrentProgram() != processor.getCurrentProgram())
         return "saving the restored state and restoring it again changed the program";
     return {};

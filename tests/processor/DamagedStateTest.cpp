@@ -35,6 +35,7 @@ TEST (DamagedState, TextThatIsNotUtf8ChangesNothing)
         valid + "\xe9\xe9\xe9\xe9\xe9\xe9\xe9</VESKA2ReverbState>", // lead bytes eating the markup after them
         valid + "</VESKA2ReverbState>\xe9",                           // a sequence cut off by the end
         valid + "\x80</VESKA2ReverbState>",                           // a lone continuation byte
+        valid + "\xdb\xdb\xdb\xdb\xdb</VESKA2ReverbState>",           // leads where continuations belong
         valid + "\xf8\x88\x80\x80\x80</VESKA2ReverbState>",           // a five-byte form
     };
     for (const auto& text : cases)
@@ -51,4 +52,20 @@ TEST (DamagedState, TextThatIsNotUtf8ChangesNothing)
     const auto blob = wrapBytes (valid + "</VESKA2ReverbState>");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 80.0f);
+}
+
+// A value given twice: whichever the parameter takes is what the next save writes.
+TEST (DamagedState, ARepeatedValueRestoresAndSavesTheSame)
+{
+    ReverbProcessor processor;
+    const auto blob = wrapBytes ("<VESKA2ReverbState><PARAM id=\"echo_ratio\" value=\"1\" value=\"2\"/>"
+                                 "<PARAM id=\"mix\" value=\"40\" value=\"90\"/></VESKA2ReverbState>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    ReverbProcessor again;
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (plainValues (again), plainValues (processor));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 40.0f);
 }

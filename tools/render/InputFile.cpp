@@ -15,7 +15,7 @@ constexpr double highestRate = 768000.0;
 // gigabytes. Such a chunk must fit in what is left of the file.
 bool metadataFits (juce::InputStream& stream)
 {
-    static constexpr const char* wavAllocating[] { "bext", "smpl", "inst", "cue " };
+    static constexpr const char* wavAllocating[] { "bext", "smpl", "inst", "INST", "cue " };
     static constexpr const char* aiffAllocating[] { "INST" };
 
     const auto start = stream.getPosition();
