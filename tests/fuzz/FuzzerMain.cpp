@@ -13,7 +13,10 @@
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: libFuzzer leaves through exit(), when the framework's own statics may
+    // already be gone.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
     // One empty run first, so the framework's lazily made singletons are not charged to the first
     // input as leaks.
     fuzz::VESKA_FUZZ_TARGET (nullptr, 0);
