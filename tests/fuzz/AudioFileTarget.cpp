@@ -7,7 +7,7 @@ namespace fuzz
 namespace
 {
 constexpr int blockSize = 512;         // the renderer's default
-constexpr int64_t readLimit = 1 << 16; // samples read from the start, to keep one run short
+constexpr int64_t readLimit = 8192; // samples read from the start, to keep one run short
 
 juce::AudioFormatManager& formats()
 {

@@ -255,6 +255,11 @@ Function* next (std::atomic<Function*>& cached, const char* name) noexcept
 
 std::atomic<int (*) (pthread_mutex_t*)> nextMutexLock { nullptr }, nextMutexTrylock { nullptr };
 std::atomic<int (*) (pthread_rwlock_t*)> nextReadLock { nullptr }, nextWriteLock { nullptr };
+
+// Looked up before main as well, so that the look-up (which frees the dynamic linker's old error
+// text) never happens while a thread is watched.
+[[maybe_unused]] const bool lookedUp = next (nextMutexLock, "pthread_mutex_lock") && next (nextMutexTrylock, "pthread_mutex_trylock")
+                                       && next (nextReadLock, "pthread_rwlock_rdlock") && next (nextWriteLock, "pthread_rwlock_wrlock");
 } // namespace
 
 extern "C"
