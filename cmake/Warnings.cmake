@@ -16,3 +16,27 @@ if(VESKA_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER "${VESKA_CCACHE}")
     set(CMAKE_CXX_COMPILER_LAUNCHER "${VESKA_CCACHE}")
 endif()
+
+option(VESKA_TSAN "Build everything with ThreadSanitizer (the thread tests' job)" OFF)
+if(VESKA_TSAN)
+    if(VESKA_SANITIZE)
+        message(FATAL_ERROR "VESKA_TSAN and VESKA_SANITIZE cannot be combined: use separate build folders")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# The fuzz targets: clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer so
+# that a memory error or undefined behaviour ends the run as a crash. Everything is compiled with
+# the fuzzer's coverage instrumentation; only the fuzz executables link its driver.
+option(VESKA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(VESKA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VESKA_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    if(VESKA_SANITIZE OR VESKA_TSAN)
+        message(FATAL_ERROR "VESKA_FUZZ brings its own sanitizers: use a separate build folder")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

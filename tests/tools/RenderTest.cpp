@@ -172,6 +172,22 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         dir.getChildFile ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize() / 3);
         whole.deleteFile();
     }
+    {
+        // A broadcast-metadata chunk after the audio that claims a gigabyte, in a file of a few
+        // hundred bytes: reading its header must not allocate what it claims.
+        const auto small = write ("small.wav", noise (2, 100, 0.5f, 7), 48000.0, wav);
+        juce::MemoryBlock bytes;
+        small.loadFileAsData (bytes);
+        juce::MemoryOutputStream chunk;
+        chunk.write ("bext", 4);
+        chunk.writeInt (0x40000000);
+        chunk.writeRepeatedByte (0, 64);
+        bytes.append (chunk.getData(), chunk.getDataSize());
+        const auto riffSize = juce::ByteOrder::swapIfBigEndian ((uint32_t) bytes.getSize() - 8);
+        bytes.copyFrom (&riffSize, 4, sizeof (riffSize));
+        dir.getChildFile ("bloated.wav").replaceWithData (bytes.getData(), bytes.getSize());
+        small.deleteFile();
+    }
     dir.getChildFile ("folder").createDirectory();
     const auto in = dir.getChildFile ("in.wav").getFullPathName();
     const auto out = dir.getChildFile ("out.wav").getFullPathName();
@@ -186,6 +202,7 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         { { dir.getChildFile ("text.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("three.wav").getFullPathName(), out }, "only mono and stereo" },
         { { dir.getChildFile ("cut.wav").getFullPathName(), out }, "is truncated" },
+        { { dir.getChildFile ("bloated.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("folder").getFullPathName(), out }, "is a folder, not an audio file" },
         { { in, dir.getChildFile ("out.flac").getFullPathName() }, "writes WAV files only" },
         { { in, out, "--set", "decay=0x10" }, "'0x10' is not a number for decay" },
