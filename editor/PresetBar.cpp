@@ -132,12 +132,21 @@ void PresetBar::mouseDown (const juce::MouseEvent& e)
     if (bank.size() == 0)
         return;
 
-    if (e.x < arrowHitWidth)
-        step (-1);
-    else if (e.x > getWidth() - arrowHitWidth)
-        step (1);
-    else
-        showMenu();
+    switch (zoneAt (e.x))
+    {
+        case Zone::back:    step (-1); break;
+        case Zone::forward: step (1); break;
+        case Zone::list:    showMenu(); break;
+    }
+}
+
+PresetBar::Zone PresetBar::zoneAt (int x) const
+{
+    if (x < arrowHitWidth)
+        return Zone::back;
+    if (x > getWidth() - arrowHitWidth)
+        return Zone::forward;
+    return Zone::list;
 }
 
 void PresetBar::step (int direction)

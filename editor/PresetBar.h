@@ -34,6 +34,10 @@ public:
     };
     Caption caption() const;
 
+    // What a click at x does: step back, open the list, or step forward.
+    enum class Zone { back, list, forward };
+    Zone zoneAt (int x) const;
+
     // All presets under their category headings, the current one ticked; item ID = index + 1.
     juce::PopupMenu buildMenu() const;
 

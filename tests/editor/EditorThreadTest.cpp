@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "../ui/UiTestSupport.h"
+#include "NeedsDisplay.h"
 
 #include <atomic>
 #include <thread>
@@ -19,6 +20,10 @@ constexpr juce::int64 seed = 20240611;
 TEST (EditorThreads, OpensAndClosesWhileAudioRunsAndParametersMove)
 {
     SCOPED_TRACE ("seed " + std::to_string (seed));
+    // Pop-up menus need a display; without one the test still opens and closes the editors.
+    const bool menus = uitest::hasDisplay();
+    ASSERT_TRUE (menus || ! uitest::displayRequired()) << "no display, though scripts/with-display.sh should provide one";
+
     ReverbProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
 
@@ -54,7 +59,7 @@ TEST (EditorThreads, OpensAndClosesWhileAudioRunsAndParametersMove)
         uitest::pumpMessages (random.nextInt (6)); // timers and parameter updates reach the panel
 
         auto& panel = dynamic_cast<ReverbEditor&> (*editor);
-        if (i % 3 == 0)
+        if (menus && i % 3 == 0)
         {
             // Click the middle of the preset bar: the menu opens and stays open at close.
             auto& bar = *panel.presetBar;

@@ -7,6 +7,7 @@
 #include "ui/CorvelLook.h"
 
 #include "../ui/UiTestSupport.h"
+#include "NeedsDisplay.h"
 
 namespace
 {
@@ -44,29 +45,18 @@ struct PresetBarTest : ::testing::Test
 
 TEST_F (PresetBarTest, ArrowsStepAndTheMiddleOpensTheList)
 {
-    struct Case
+    using Zone = presets::PresetBar::Zone;
+    const std::pair<int, Zone> zones[] { { -3, Zone::back }, { 0, Zone::back }, { 29, Zone::back }, { 30, Zone::list },
+                                         { 125, Zone::list }, { 220, Zone::list }, { 221, Zone::forward }, { 249, Zone::forward } };
+    for (const auto& [x, zone] : zones)
+        EXPECT_EQ (bar->zoneAt (x), zone) << "x = " << x;
+
+    for (const auto& [x, index] : { std::pair { 0, 9 }, { 29, 9 }, { 221, 11 }, { 249, 11 } })
     {
-        int x;
-        int expectedIndex; // -1: the menu opens and nothing loads
-    };
-    const Case cases[] { { 0, 9 }, { 29, 9 }, { 30, -1 }, { 125, -1 }, { 220, -1 }, { 221, 11 }, { 249, 11 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.x);
         bank.load (10);
-        click (c.x);
-        if (c.expectedIndex < 0)
-        {
-            EXPECT_TRUE (bar->menuOpen);
-            EXPECT_EQ (bank.current(), 10);
-            closeMenu();
-            EXPECT_FALSE (bar->menuOpen);
-        }
-        else
-        {
-            EXPECT_FALSE (bar->menuOpen);
-            EXPECT_EQ (bank.current(), c.expectedIndex);
-        }
+        click (x);
+        EXPECT_EQ (bank.current(), index) << "x = " << x;
+        EXPECT_FALSE (bar->menuOpen);
     }
 }
 
@@ -97,7 +87,8 @@ TEST_F (PresetBarTest, MenuGroupsByCategoryInFirstSeenOrderAndTicksTheCurrent)
     own.load (2);
 
     juce::StringArray seen;
-    for (juce::PopupMenu::MenuItemIterator it (ownBar.buildMenu()); it.next();)
+    const auto ownMenu = ownBar.buildMenu();
+    for (juce::PopupMenu::MenuItemIterator it (ownMenu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isSectionHeader)
@@ -111,7 +102,8 @@ TEST_F (PresetBarTest, MenuGroupsByCategoryInFirstSeenOrderAndTicksTheCurrent)
     bank.load (7);
     int items = 0, ticked = 0;
     juce::String heading;
-    for (juce::PopupMenu::MenuItemIterator it (bar->buildMenu()); it.next();)
+    const auto menu = bar->buildMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isSectionHeader)
@@ -241,8 +233,9 @@ TEST_F (PresetBarTest, PaintsTheSlotArrowsAndTexts)
     bank.load (1);
     bar->timerCallback();
     const auto loaded = uitest::render (250, 38, [&] (juce::Graphics& g) { bar->paint (g); }, background);
-    EXPECT_GT (count (loaded, ui::colours::space, { 31, 4, 188, 12 }), 10);
-    EXPECT_EQ (count (loaded, ui::colours::space, { 31, 17, 188, 20 }), 0);
+    const auto category = juce::Colour (0xff0b0a09).overlaidWith (ui::alpha (ui::colours::space, 0xd9));
+    EXPECT_GT (count (loaded, category, { 31, 4, 188, 12 }), 10);
+    EXPECT_EQ (count (loaded, category, { 31, 17, 188, 20 }), 0);
     EXPECT_GT (count (loaded, ui::colours::text, { 31, 17, 188, 20 }), 20);
     EXPECT_EQ (count (loaded, ui::colours::text, { 31, 4, 188, 11 }), 0);
 
@@ -256,8 +249,26 @@ TEST_F (PresetBarTest, PaintsTheSlotArrowsAndTexts)
     bar->setLookAndFeel (nullptr);
 }
 
-TEST_F (PresetBarTest, AMenuLeftOpenUnderAHiddenBarIsClosed)
+// Real pop-up menus, on a display.
+using PresetMenu = PresetBarTest;
+
+TEST_F (PresetMenu, OpensFromTheMiddleAndADismissLoadsNothing)
 {
+    VESKA_NEEDS_DISPLAY();
+    for (const int x : { 30, 125, 220 })
+    {
+        bank.load (10);
+        click (x);
+        EXPECT_TRUE (bar->menuOpen) << "x = " << x;
+        closeMenu();
+        EXPECT_FALSE (bar->menuOpen);
+        EXPECT_EQ (bank.current(), 10);
+    }
+}
+
+TEST_F (PresetMenu, AMenuLeftOpenUnderAHiddenBarIsClosed)
+{
+    VESKA_NEEDS_DISPLAY();
     bank.load (4);
     click (125);
     ASSERT_TRUE (bar->menuOpen);
@@ -265,7 +276,19 @@ TEST_F (PresetBarTest, AMenuLeftOpenUnderAHiddenBarIsClosed)
     bar->timerCallback();
     EXPECT_FALSE (bar->menuOpen);
     uitest::pumpMessages (20);
-    EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu window left";
+    EXPECT_EQ (bank.current(), 4);
+}
+
+TEST_F (PresetMenu, GoesWithItsBar)
+{
+    VESKA_NEEDS_DISPLAY();
+    bank.load (4);
+    click (125);
+    ASSERT_TRUE (bar->menuOpen);
+    bar.reset();
+    uitest::pumpMessages (20);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu window left";
     EXPECT_EQ (bank.current(), 4);
 }
 } // namespace
