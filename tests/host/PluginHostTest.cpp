@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../editor/NeedsDisplay.h"
 #include "../ui/UiTestSupport.h"
 
 namespace
@@ -307,6 +308,7 @@ TEST_P (BuiltPlugin, OffersTheFactoryPresetsAsPrograms)
 
 TEST_P (BuiltPlugin, OpensItsEditorAtTheFixedSize)
 {
+    VESKA_NEEDS_DISPLAY();
     auto p = load();
     ASSERT_NE (p, nullptr);
     ASSERT_TRUE (p->hasEditor());
