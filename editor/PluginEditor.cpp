@@ -5,6 +5,7 @@
 
 #include "VeskaArt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -85,10 +86,18 @@ namespace plate
 
 namespace ears
 {
-    constexpr float slotX = 18.0f;      // from the left and right edges
-    constexpr float slotY = 30.0f;      // from the top and bottom edges
+    constexpr float slotX = 18.0f;        // from the left and right edges
+    constexpr float slotY = 30.0f;        // from the top and bottom edges
     constexpr int middleSlotsAbove = 640; // a panel this high or lower has no middle slots
+    constexpr float slotReachX = 10.0f, slotReachY = 14.0f; // a slot, its shadow, lip and screw
 } // namespace ears
+
+// What paintSection touches of a section: the outline near its edges and the heading row.
+namespace sectionReach
+{
+    constexpr int edge = 2;
+    constexpr int heading = 36;
+} // namespace sectionReach
 
 namespace brand
 {
@@ -164,6 +173,31 @@ float rawValue (const ReverbProcessor& p, const char* id)
     return p.apvts.getRawParameterValue (id)->load();
 }
 } // namespace
+
+void paintPlate (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangle<float> area)
+{
+    using namespace plate;
+    using juce::Colours::black;
+    using juce::Colours::white;
+    const float x = panel.getX(), y = panel.getY(), w = panel.getWidth(), h = panel.getHeight();
+
+    art::tile (g, art::image (VeskaArt::rack_plate_png, VeskaArt::rack_plate_pngSize), area, panel.getTopLeft() + textureOrigin);
+    g.setGradientFill (juce::ColourGradient (ui::alpha (white, shadeLightAlpha), x, y,
+                                             ui::alpha (black, shadeDarkAlpha), x + shadeReachX * w, y + h, false));
+    g.fillRect (area);
+
+    const std::pair<juce::Rectangle<float>, juce::Colour> edges[] {
+        { { x, y, w, topEdgeHeight }, ui::alpha (white, topEdgeAlpha) },
+        { { x, y + h - bottomEdgeHeight, w, bottomEdgeHeight }, ui::alpha (black, bottomEdgeAlpha) },
+        { { x, y, sideEdgeWidth, h }, ui::alpha (black, sideEdgeAlpha) },
+        { { x + w - sideEdgeWidth, y, sideEdgeWidth, h }, ui::alpha (black, sideEdgeAlpha) },
+    };
+    for (const auto& [edge, colour] : edges)
+    {
+        g.setColour (colour);
+        g.fillRect (edge.getIntersection (area));
+    }
+}
 
 ReverbEditor::ReverbEditor (ReverbProcessor& p)
     : juce::AudioProcessorEditor (p)
@@ -395,56 +429,50 @@ void ReverbEditor::resized()
 //==================================================================================================
 void ReverbEditor::paint (juce::Graphics& g)
 {
-    using juce::Colours::black;
     using juce::Colours::white;
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto bounds = getLocalBounds().toFloat();
+    const float w = bounds.getWidth(), h = bounds.getHeight();
 
-    // The plate: brushed texture, a light-to-dark shade, lit top edge, dark bottom and sides.
-    {
-        using namespace plate;
-        art::tile (g, art::image (VeskaArt::rack_plate_png, VeskaArt::rack_plate_pngSize), { 0.0f, 0.0f, w, h }, textureOrigin);
-        g.setGradientFill (juce::ColourGradient (ui::alpha (white, shadeLightAlpha), 0.0f, 0.0f,
-                                                 ui::alpha (black, shadeDarkAlpha), shadeReachX * w, h, false));
-        g.fillRect (0.0f, 0.0f, w, h);
-        g.setColour (ui::alpha (white, topEdgeAlpha));
-        g.fillRect (0.0f, 0.0f, w, topEdgeHeight);
-        g.setColour (ui::alpha (black, bottomEdgeAlpha));
-        g.fillRect (0.0f, h - bottomEdgeHeight, w, bottomEdgeHeight);
-        g.setColour (ui::alpha (black, sideEdgeAlpha));
-        g.fillRect (0.0f, 0.0f, sideEdgeWidth, h);
-        g.fillRect (w - sideEdgeWidth, 0.0f, sideEdgeWidth, h);
-    }
+    // Everything is painted afresh, but only what lies in the part being painted: the 30 Hz
+    // repaints of the displays and meters ask for small parts inside the sections.
+    const auto touches = [&g] (juce::Rectangle<float> r) { return g.clipRegionIntersects (r.getSmallestIntegerContainer()); };
+
+    paintPlate (g, bounds, bounds);
 
     // Rack ears.
     {
         using namespace ears;
         const bool middle = getHeight() > middleSlotsAbove;
         for (const float x : { slotX, w - slotX })
-        {
-            ui::rackSlot (g, { x, slotY });
-            ui::rackSlot (g, { x, h - slotY });
-            if (middle)
-                ui::rackSlot (g, { x, h / 2.0f });
-        }
+            for (const float y : { slotY, h - slotY, h / 2.0f })
+                if ((y != h / 2.0f || middle) && touches (juce::Rectangle<float> (2.0f * slotReachX, 2.0f * slotReachY).withCentre ({ x, y })))
+                    ui::rackSlot (g, { x, y });
     }
 
     // Product lettering: the name, the product word 14 units after its measured end, the tagline.
     {
         using namespace brand;
         const float rowWidth = w - 2.0f * left;
-        const auto nameFontNow = ui::engraved (nameFont);
-        ui::plateText (g, name, { left, nameTop, rowWidth, nameHeight }, juce::Justification::bottomLeft, nameFontNow, ui::plateInk());
+        const juce::Rectangle<float> nameArea (left, nameTop, rowWidth, nameHeight);
+        if (touches (nameArea.withTrimmedBottom (-1.0f)))
+        {
+            const auto nameFontNow = ui::engraved (nameFont);
+            ui::plateText (g, name, nameArea, juce::Justification::bottomLeft, nameFontNow, ui::plateInk());
 
-        const float nameWidth = std::ceil (juce::GlyphArrangement::getStringBounds (nameFontNow, name).getWidth());
-        const float productLeft = left + nameWidth + productGap;
-        ui::plateText (g, product, { productLeft, nameTop, juce::jmax ((w - left) - productLeft, 0.0f), productHeight },
-                       juce::Justification::bottomLeft, ui::engraved (productFont), ui::skinStore().accent);
+            const float nameWidth = std::ceil (juce::GlyphArrangement::getStringBounds (nameFontNow, name).getWidth());
+            const float productLeft = left + nameWidth + productGap;
+            ui::plateText (g, product, { productLeft, nameTop, juce::jmax ((w - left) - productLeft, 0.0f), productHeight },
+                           juce::Justification::bottomLeft, ui::engraved (productFont), ui::skinStore().accent);
+        }
 
-        ui::plateText (g, juce::String (tagline).toUpperCase(), { left, taglineTop, rowWidth, taglineHeight },
-                       juce::Justification::centredLeft, ui::engraved (taglineFont), ui::plateInkDim());
+        const juce::Rectangle<float> taglineArea (left, taglineTop, rowWidth, taglineHeight);
+        if (touches (taglineArea.withTrimmedBottom (-1.0f)))
+            ui::plateText (g, juce::String (tagline).toUpperCase(), taglineArea,
+                           juce::Justification::centredLeft, ui::engraved (taglineFont), ui::plateInkDim());
     }
 
     // The LED readout: window, faint glow passes, the bright face, glass.
+    if (touches (readoutArea.expanded (readoutStyle::repaintMargin).toFloat()))
     {
         using namespace readoutStyle;
         const auto r = readoutArea.toFloat();
@@ -480,13 +508,20 @@ void ReverbEditor::paint (juce::Graphics& g)
         { echoArea, "ECHO", "repeats into the space", ui::colours::echo },
     };
     for (const auto& frame : frames)
-        ui::paintSection (g, frame.area, frame.title, frame.subtitle, frame.accent);
+    {
+        auto inside = frame.area.withTrimmedBottom (-1); // the outline's light edge lies one unit below it
+        const juce::Rectangle<int> reach[] { inside.removeFromTop (sectionReach::heading), inside.removeFromBottom (sectionReach::edge),
+                                             inside.removeFromLeft (sectionReach::edge), inside.removeFromRight (sectionReach::edge) };
+        if (std::any_of (std::begin (reach), std::end (reach), [&g] (auto r) { return g.clipRegionIntersects (r); }))
+            ui::paintSection (g, frame.area, frame.title, frame.subtitle, frame.accent);
+    }
 
     const std::pair<juce::Rectangle<int>, const char*> echoCaptions[] {
         { typeCaption, "TYPE" }, { wearCaption, "WEAR" }, { orderCaption, "ORDER" }
     };
     for (const auto& [area, text] : echoCaptions)
-        ui::plateText (g, text, area.toFloat(), juce::Justification::centredLeft, ui::engraved (echoCaptionFont), ui::plateInkDim());
+        if (touches (area.toFloat().withTrimmedBottom (-1.0f)))
+            ui::plateText (g, text, area.toFloat(), juce::Justification::centredLeft, ui::engraved (echoCaptionFont), ui::plateInkDim());
 }
 
 //==================================================================================================

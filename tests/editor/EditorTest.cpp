@@ -517,4 +517,51 @@ TEST_F (Editor, AnEmptyReadoutDrawsTheWindowAndNoText)
     EXPECT_EQ (litEmpty, 0);
 }
 
+TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
+{
+    // The refresh repaints small parts; whatever the faceplate leaves out there must not show.
+    const auto paintOnly = [&] (const juce::RectangleList<int>* only)
+    {
+        juce::Image image (juce::Image::ARGB, 1172, 800, true);
+        juce::Graphics g (image);
+        if (only != nullptr)
+            g.reduceClipRegion (*only);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+    const auto whole = paintOnly (nullptr);
+
+    juce::RectangleList<int> parts;
+    for (auto* c : std::initializer_list<juce::Component*> { &editor->tailDisplay, &editor->echoView, &editor->inMeter, &editor->outMeter })
+        parts.add (c->getBounds());
+    parts.add ({ 500, 60, 40, 40 });  // across two sections' outlines and the header
+    parts.add ({ 0, 380, 40, 40 });   // a rack slot at the plate's edge
+    parts.add ({ 320, 14, 60, 20 });  // the readout window's corner
+    parts.add ({ 60, 570, 100, 30 }); // the TYPE caption
+    const auto partly = paintOnly (&parts);
+
+    // Images drawn across a clip edge may round a level differently there; nothing more.
+    int differing = 0;
+    for (const auto& r : parts)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                if (uitest::distance (whole.getPixelAt (x, y), partly.getPixelAt (x, y)) > 2 && ++differing < 10)
+                    ADD_FAILURE() << x << ", " << y << ": " << whole.getPixelAt (x, y).toDisplayString (true) << " vs " << partly.getPixelAt (x, y).toDisplayString (true);
+    EXPECT_EQ (differing, 0);
+
+    // A child painting the plate around its art, in its own coordinates, matches the panel.
+    const auto at = editor->tailDisplay.getBounds();
+    juce::Image corner (juce::Image::ARGB, at.getWidth(), at.getHeight(), true);
+    {
+        juce::Graphics g (corner);
+        paintPlate (g, editor->getLocalBounds().toFloat() - at.getPosition().toFloat(), corner.getBounds().toFloat());
+    }
+    juce::Image plateOnly (juce::Image::ARGB, 1172, 800, true);
+    {
+        juce::Graphics g (plateOnly);
+        paintPlate (g, plateOnly.getBounds().toFloat(), plateOnly.getBounds().toFloat());
+    }
+    for (const auto& p : { juce::Point<int> (0, 0), { 5, 3 }, { at.getWidth() - 1, at.getHeight() - 1 }, { 200, 60 } })
+        EXPECT_TRUE (near (corner.getPixelAt (p.x, p.y), plateOnly.getPixelAt (at.getX() + p.x, at.getY() + p.y), 2)) << p.toString();
+}
 } // namespace
