@@ -437,7 +437,9 @@ void ReverbEditor::paint (juce::Graphics& g)
     // repaints of the displays and meters ask for small parts inside the sections.
     const auto touches = [&g] (juce::Rectangle<float> r) { return g.clipRegionIntersects (r.getSmallestIntegerContainer()); };
 
-    paintPlate (g, bounds, bounds);
+    // The plate's fills are laid out for the whole panel but cost as much as the area they are
+    // given, whatever the clip: give them only the part being painted.
+    paintPlate (g, bounds, bounds.getIntersection (g.getClipBounds().toFloat()));
 
     // Rack ears.
     {
