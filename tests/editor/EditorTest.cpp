@@ -7,6 +7,10 @@
 
 #include "../ui/UiTestSupport.h"
 
+#include <functional>
+#include <map>
+#include <tuple>
+
 namespace
 {
 using uitest::near;
