@@ -11,19 +11,21 @@ if(VESKA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot share a build with AddressSanitizer; `make test-tsan` builds only the
+# tests that race the audio thread against the message thread, in a folder of their own.
+option(VESKA_TSAN "Build with ThreadSanitizer (only the thread tests are meant to be built)" OFF)
+if(VESKA_TSAN)
+    if(VESKA_SANITIZE)
+        message(FATAL_ERROR "VESKA_TSAN and VESKA_SANITIZE cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 find_program(VESKA_CCACHE ccache)
 if(VESKA_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER "${VESKA_CCACHE}")
     set(CMAKE_CXX_COMPILER_LAUNCHER "${VESKA_CCACHE}")
-endif()
-
-option(VESKA_TSAN "Build everything with ThreadSanitizer (the thread tests' job)" OFF)
-if(VESKA_TSAN)
-    if(VESKA_SANITIZE)
-        message(FATAL_ERROR "VESKA_TSAN and VESKA_SANITIZE cannot be combined: use separate build folders")
-    endif()
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=thread)
 endif()
 
 # The fuzz targets: clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer so

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <cmath>
 
 namespace
@@ -68,7 +70,7 @@ bool ReverbProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* ReverbProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ReverbEditor (*this);
 }
 
 void ReverbProcessor::releaseResources() {}

@@ -11,6 +11,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tools/render/DemoPhrase.h"
+#include "tools/render/EditorPicture.h"
 #include "tools/render/InputFile.h"
 #include "tools/render/Options.h"
 
@@ -237,6 +238,41 @@ Source openSource (const render::Options& options, juce::AudioFormatManager& for
     return source;
 }
 
+int writeEditorPicture (ReverbProcessor& processor, const render::Options& options)
+{
+    const auto outFile = fileFor (options.output);
+    if (! outFile.hasFileExtension ("png"))
+        throw Failure { "writes PNG pictures only; give '" + options.output + "' a .png name", 2 };
+    if (outFile.isDirectory())
+        throw Failure { "'" + options.output + "' is a folder", 1 };
+    if (! outFile.getParentDirectory().isDirectory())
+        throw Failure { "cannot write '" + options.output + "': its folder does not exist", 1 };
+
+    TempoPlayHead playHead (options.bpm.value_or (120.0));
+    if (options.bpm)
+        processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (demoSampleRate, options.blockSize);
+    processor.prepareToPlay (demoSampleRate, options.blockSize);
+
+    const auto image = render::editorPicture (processor, render::demoPhrase (demoSampleRate), demoSampleRate,
+                                              options.blockSize, (float) options.scale.value_or (1));
+
+    juce::TemporaryFile temporary (outFile);
+    const PendingFile pending (temporary.getFile());
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        const bool written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+        stream.flush();
+        if (! written || stream.getStatus().failed())
+            throw Failure { "writing '" + options.output + "' failed", 1 };
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw Failure { "cannot move the finished picture to '" + options.output + "'", 1 };
+
+    std::cout << "editor -> " << options.output << ": " << image.getWidth() << " x " << image.getHeight() << " pixels" << std::endl;
+    return 0;
+}
+
 int run (const render::Options& options)
 {
     ReverbProcessor processor;
@@ -253,6 +289,9 @@ int run (const render::Options& options)
     }
 
     applySettings (processor, options);
+
+    if (options.mode == render::Options::Mode::editorPng)
+        return writeEditorPicture (processor, options);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
