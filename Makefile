@@ -34,11 +34,15 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer: every test executable but the
+# host tests, which need the plug-in formats and a second JUCE build with hosting (they run in
+# `make test`). Only what these tests need is built.
+ASAN_TARGETS := veska_dsp_tests veska_tests veska_thread_tests veska_realtime_tests veska_stress_tests \
+	veska_fuzz_corpus_tests veska-render
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cmake --build $(ASAN_BUILD) --target $(ASAN_TARGETS) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE host
 
 # The tests that race the audio thread against the message thread (the editor's lifecycle and
 # the misbehaving host), under ThreadSanitizer: only the executables that hold them are built.
