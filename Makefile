@@ -42,7 +42,7 @@ ASAN_TARGETS := veska_dsp_tests veska_tests veska_thread_tests veska_realtime_te
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) --target $(ASAN_TARGETS) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE host
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE host -E '_NOT_BUILT$$'
 
 # The tests that race the audio thread against the message thread (the editor's lifecycle and
 # the misbehaving host), under ThreadSanitizer: only the executables that hold them are built.

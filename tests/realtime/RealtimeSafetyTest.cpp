@@ -236,7 +236,12 @@ TEST (AudioThreadWatch, SeesWhatTheWatchedThreadDoesAndNothingElse)
     {
         rt::AudioThreadWatch watch;
         // What happens on another thread meanwhile is not counted.
-        std::thread other ([] { keep (new int[100]); });
+        std::thread other ([]
+                            {
+                                auto* elsewhere = new int[100];
+                                keep (elsewhere);
+                                delete[] elsewhere;
+                            });
         other.join();
         const auto atStart = watch.counts();
 
