@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace echo
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 // Limits of the base cutoff, before the wear scales it.
 constexpr double kCutoffLowestHz = 1800.0;
@@ -49,21 +50,6 @@ constexpr uint32_t kNoiseMultiplier = 1664525u;
 constexpr uint32_t kNoiseIncrement = 1013904223u;
 constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 
-// Four-point Hermite read at a delay of `delay` samples behind `write`.
-inline double readHermite (const float* ring, int32_t write, int32_t mask, double delay) noexcept
-{
-    const auto whole = int32_t (delay);
-    const double f = delay - whole;
-    const double newer = ring[(write - whole + 1) & mask];
-    const double y0 = ring[(write - whole) & mask];
-    const double y1 = ring[(write - whole - 1) & mask];
-    const double y2 = ring[(write - whole - 2) & mask];
-    const double c1 = 0.5 * (y1 - newer);
-    const double c2 = newer - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
-    const double c3 = 0.5 * (y2 - newer) + 1.5 * (y0 - y1);
-    return ((c3 * f + c2) * f + c1) * f + y0;
-}
-
 inline double lfoShape (double phase) noexcept { return 0.5 + 0.5 * std::sin (2.0 * pi * phase); }
 } // namespace
 
@@ -76,14 +62,9 @@ double ratioOf (int index)
 void Echo::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    const auto needed = int64_t (kRingSeconds * sampleRate) + kRingSpare;
-    length = 1;
-    while (length < needed && length < (int32_t (1) << 30))
-        length <<= 1;
     for (auto& r : ring)
-        r.assign (size_t (length), 0.0f);
+        r.resize (int64_t (kRingSeconds * sampleRate) + kRingSpare);
 
-    write = 0;
     lowA = lowB = high = out = held = {};
     delayNow = -1.0;
     phase = {};
@@ -112,7 +93,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     if (numSamples < 1)
         return;
 
-    if (ring[0].empty())
+    if (ring[0].buffer.empty())
     {
         // Not prepared: silence rather than a read from an empty ring.
         for (int i = 0; i < numSamples; ++i)
@@ -152,14 +133,15 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     const double mainGain = std::cos (p.split * pi / 2.0);
     const double secondGain = std::sin (p.split * pi / 2.0);
 
-    const double maxDelay = double (length - kReadMargin);
-    const int32_t mask = length - 1;
+    const double maxDelay = double (ring[0].length() - kReadMargin);
+    const int32_t mask = ring[0].mask;
+    int32_t write = ring[0].write;
     // Added after the delay limit; the masked reads keep it inside the ring.
     const double secondOffset[2] { 0.0, kRightOffsetSeconds * fs };
     const auto dropGuard = int32_t (kDropGuardSeconds * fs);
 
     const float* const in[2] { inL, inR };
-    float* const rings[2] { ring[0].data(), ring[1].data() };
+    float* const rings[2] { ring[0].buffer.data(), ring[1].buffer.data() };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -212,7 +194,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
         {
             const int other = 1 - c;
 
-            double mainRepeat = readHermite (rings[c], write, mask, mainDelay) * dropGainNow;
+            double mainRepeat = dsp::Ring::readHermite (rings[c], mask, write, mainDelay) * dropGainNow;
             if (wear.grit)
             {
                 if (gritRefresh)
@@ -221,7 +203,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
             }
 
             // From the opposite channel, so a stereo input gives cross-panned second repeats.
-            const double secondRepeat = readHermite (rings[other], write, mask, secondDelay + secondOffset[c]) * dropGainNow;
+            const double secondRepeat = dsp::Ring::readHermite (rings[other], mask, write, secondDelay + secondOffset[c]) * dropGainNow;
 
             out[c] = mainGain * mainRepeat + secondGain * secondRepeat;
 
@@ -249,5 +231,6 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
         if (outR != nullptr)
             outR[i] = float (out[1]);
     }
+    ring[0].write = ring[1].write = write;
 }
 } // namespace echo

@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+
+#include "dsp/Ring.h"
 
 namespace echo
 {
@@ -45,9 +46,7 @@ private:
     double nextUniform() noexcept;
 
     double sampleRate = 48000.0;
-    int32_t length = 1;
-    int32_t write = 0;
-    std::array<std::vector<float>, 2> ring;
+    std::array<dsp::Ring, 2> ring; // left and right, written in step: both keep the same position
     std::array<double, 2> lowA {};
     std::array<double, 2> lowB {};
     std::array<double, 2> high {}; // a low-pass that is subtracted

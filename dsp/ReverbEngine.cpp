@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace verb
 {
@@ -28,7 +29,7 @@ const std::array<Voice, 5>& voices()
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
+constexpr float pi = std::numbers::pi_v<float>;
 constexpr float twoPi = 2.0f * pi;
 
 // One-pole glide coefficients per sample: size 12500 samples (a slow stretch, so the pitch bend
@@ -55,52 +56,20 @@ using Quad = float __attribute__ ((vector_size (16)));
 
 inline Quad splat (float x) { return Quad { x, x, x, x }; }
 
-int32_t pow2AtLeast (int32_t n)
-{
-    int32_t length = 1;
-    while (length < n)
-        length <<= 1;
-    return length;
-}
-
-void resetRing (std::vector<float>& buffer, int32_t& mask, int32_t& write, int32_t minLength)
-{
-    const auto length = pow2AtLeast (minLength);
-    buffer.assign (size_t (length), 0.0f);
-    mask = length - 1;
-    write = 0;
-}
-
-void resetLine (Engine::DelayLine& line, int32_t minLength) { resetRing (line.buffer, line.mask, line.write, minLength); }
-
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
-
-// Linear interpolation between the samples `whole` and `whole` + 1 back from the newest.
-inline float readAt (const float* buffer, int32_t mask, int32_t write, int32_t whole, float frac)
-{
-    const float a = buffer[(write - 1 - whole) & mask];
-    const float b = buffer[(write - 2 - whole) & mask];
-    return a + frac * (b - a);
-}
-
-inline float readFractional (const float* buffer, int32_t mask, int32_t write, float delay)
-{
-    const auto whole = int32_t (delay);
-    return readAt (buffer, mask, write, whole, delay - float (whole));
-}
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
 // wrap round the ring nor reach the samples they write (at most `delay` long), so each stretch is
 // a plain loop over disjoint memory that the compiler vectorises.
 void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
 {
-    float* const ring = stage.buffer.data();
-    const int32_t length = stage.mask + 1, delay = stage.delay;
+    float* const ring = stage.ring.buffer.data();
+    const int32_t mask = stage.ring.mask, length = stage.ring.length(), delay = stage.delay;
     const float coef = stage.coef;
-    int32_t write = stage.write;
+    int32_t write = stage.ring.write;
     for (int done = 0; done < n;)
     {
-        const int32_t read = (write - delay) & stage.mask;
+        const int32_t read = (write - delay) & mask;
         const int32_t apart = read < write ? length : read - write;
         const int run = std::min ({ n - done, int (delay), int (length - write), int (length - read), int (apart) });
         const float* __restrict delayed = ring + read;
@@ -113,10 +82,10 @@ void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
             written[i] = w;
             io[i] = coef * w + z;
         }
-        write = (write + run) & stage.mask;
+        write = (write + run) & mask;
         done += run;
     }
-    stage.write = write;
+    stage.ring.write = write;
 }
 
 // sum[i] += gain * ring[(start + i) & mask] for i < n, split at the wrap so both runs are plain
@@ -157,17 +126,17 @@ void Engine::prepare (double newRate)
     const auto fs = float (newRate);
 
     for (auto& line : lines)
-        resetLine (line, maxDelay + networkRingPad);
-    resetLine (predelayL, int32_t (predelayRingSeconds * newRate) + ringPad);
-    resetLine (predelayR, int32_t (predelayRingSeconds * newRate) + ringPad);
+        line.resize (maxDelay + networkRingPad);
+    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
+    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
-            resetRing (stage.buffer, stage.mask, stage.write, int32_t (perMs * diffuserRingMs) + ringPad);
-    resetLine (erLine, int32_t (earlyRingSeconds * newRate) + ringPad);
-    resetLine (gravityLine, int32_t (gravityRingSeconds * newRate) + ringPad);
+            stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
+    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad);
+    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad);
 
     shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
-    resetLine (shimmerLine, shimmerWindow + shimmerRingPad);
+    shimmerLine.resize (shimmerWindow + shimmerRingPad);
     shimmerStep = 1.0f / float (shimmerWindow);
 
     shimmerHp.coef = onePoleCoef (shimmerHighPassHz, fs);
@@ -206,6 +175,13 @@ void Engine::applyParams (const Params& p, bool snap)
     const auto fs = float (sampleRate);
 
     params = p;
+    // Snapped, the freeze and gravity amounts start at the record too, so nothing keeps gliding
+    // from before a preparation.
+    if (snap)
+    {
+        freezeNow = p.freeze ? 1.0f : 0.0f;
+        gravityNow = p.gravity;
+    }
 
     for (size_t j = 0; j < numLines; ++j)
         baseLength[j] = lineMs[j] * perMs;
@@ -235,7 +211,7 @@ void Engine::applyParams (const Params& p, bool snap)
         for (auto [chain, ms] : { std::pair { &diffuseL, diffuserMsL[stage] }, std::pair { &diffuseR, diffuserMsR[stage] } })
         {
             auto& allpass = (*chain)[stage];
-            auto delay = std::min (int32_t (ms * v.diffuserScale * perMs), allpass.mask - 2);
+            auto delay = std::min (int32_t (ms * v.diffuserScale * perMs), allpass.ring.mask - 2);
             allpass.delay = delay < 2 ? 1 : delay;
             allpass.coef = v.diffusion;
         }
@@ -333,8 +309,8 @@ void Engine::runInputStages (const float* inL, const float* inR, int n, float fr
             bufL[write] = inL[i] * g;
             bufR[write] = inR[i] * g;
             write = (write + 1) & mask;
-            xL[i] = readFractional (bufL, mask, write, pre);
-            xR[i] = readFractional (bufR, mask, write, pre);
+            xL[i] = dsp::Ring::readLinear (bufL, mask, write, pre);
+            xR[i] = dsp::Ring::readLinear (bufR, mask, write, pre);
         }
         predelayL.write = predelayR.write = write;
         predelayNow = pre;
@@ -527,8 +503,8 @@ void Engine::runNetwork (float* outL, float* outR, int n)
         {
             shimmerRing[shimmerWrite] = (tailL + tailR) * 0.5f;
             shimmerWrite = (shimmerWrite + 1) & shimmerMask;
-            const float a = readAt (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
-            const float b = readAt (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
+            const float a = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
+            const float b = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
             const float y = windowA[i] * a + windowB[i] * b;
             hp += (y - hp) * hpCoef;
             const float y1 = y - hp; // high-passed at 200 Hz: no octave-up rumble

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/Ring.h"
+
 namespace verb
 {
 // Per-block settings, filled by the processor from its parameters.
@@ -46,12 +48,12 @@ const std::array<Voice, 5>& voices();
 class Engine
 {
 public:
-    // Sizes every ring for the rate and clears all audio state (not the freeze and gravity
-    // glides). Allocates: never call it on the audio thread. Apply a record with snap true next.
+    // Sizes every ring for the rate and clears all audio state. Allocates: never call it on the
+    // audio thread. Apply a record with snap true next.
     void prepare (double sampleRate);
 
-    // Maps one record onto coefficients, delays and targets. snap makes the size and pre-delay
-    // jump to their targets instead of gliding. Allocation-free.
+    // Maps one record onto coefficients, delays and targets. snap makes the size, pre-delay,
+    // freeze and gravity jump to their targets instead of gliding. Allocation-free.
     void applyParams (const Params& p, bool snap);
 
     // Inputs and outputs hold numSamples samples; an output may be the input of the same side.
@@ -61,18 +63,9 @@ public:
     // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
     float shimmerPhaseNow() const noexcept { return shimmerPhase; }
 
-    struct DelayLine
-    {
-        std::vector<float> buffer;
-        int32_t mask = 0;
-        int32_t write = 0;
-    };
-
     struct Allpass
     {
-        std::vector<float> buffer;
-        int32_t mask = 0;
-        int32_t write = 0;
+        dsp::Ring ring;
         int32_t delay = 1;
         float coef = 0.0f;
     };
@@ -102,22 +95,22 @@ private:
     double sampleRate = 48000.0;
     Params params;
     int32_t maxDelay = 36000;
-    std::array<DelayLine, numLines> lines;
+    std::array<dsp::Ring, numLines> lines;
     std::array<OnePole, numLines> damping;
     std::array<float, numLines> baseLength {};
     std::array<float, numLines> feedback {};
     std::array<float, numLines> lfoPhase {};
     std::array<float, numLines> lfoStep {};
     std::array<Allpass, numStages> diffuseL, diffuseR;
-    DelayLine predelayL, predelayR;
-    DelayLine erLine;
-    DelayLine gravityLine;
+    dsp::Ring predelayL, predelayR;
+    dsp::Ring erLine;
+    dsp::Ring gravityLine;
     std::array<int32_t, numEarly> erTap {};
     std::array<float, numEarly> erGainL {}, erGainR {};
     std::array<int32_t, numGravityTaps> gravityTapA {}, gravityTapB {};
     std::array<float, numGravityTaps> gravityGain {};
     std::array<float, numGravityTaps> gravityJitterA {}, gravityJitterB {};
-    DelayLine shimmerLine;
+    dsp::Ring shimmerLine;
     float shimmerPhase = 0.0f;
     float shimmerStep = 0.0f;
     int32_t shimmerWindow = 1;
