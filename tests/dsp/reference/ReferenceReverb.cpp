@@ -95,6 +95,13 @@ void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
     const auto fs = float (sampleRate);
 
     params = p;
+    // A snapped record starts the freeze and gravity amounts at its own values, so nothing
+    // glides on from before a preparation.
+    if (snap)
+    {
+        freezeNow = p.freeze ? 1.0f : 0.0f;
+        gravityNow = p.gravity;
+    }
 
     for (size_t j = 0; j < 8; ++j)
         baseLength[j] = tables::lineMs[j] * perMs;
