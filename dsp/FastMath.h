@@ -1,0 +1,113 @@
+#pragma once
+
+// Our own sine and hyperbolic tangent: double-precision polynomials, written once for a scalar
+// and for vectors of any width, so the engines' vector loops and the plain per-sample reference
+// in the tests compute the very same bits, and the result does not depend on which version of
+// the maths library a machine happens to pick. Both stay within about 1e-16 of the true value,
+// so a result rounded to single precision is almost always the correctly rounded one.
+//
+// The algorithms rely on round-to-nearest and on the compiler not fusing a multiply and an add
+// (the library is built with -ffp-contract=off).
+
+#include "dsp/Simd.h"
+
+#include <bit>
+
+// Everything here is inlined, so the note that a 32-byte vector is passed differently with and
+// without AVX concerns no call that is ever made.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace dsp
+{
+namespace detail
+{
+// Adding 1.5 * 2^52 pushes a double's fraction out of its mantissa: the sum, less the same again,
+// is the nearest integer, and the sum's low mantissa bits hold that integer.
+inline constexpr double roundingMagic = 6755399441055744.0;
+
+inline constexpr double invPi = 0.31830988618379067154;
+// Pi in two parts: the first has its low 20 bits zero, so k * piHigh is exact for any small k and
+// the reduction below loses nothing.
+inline constexpr double piHigh = 3.14159265346825122833;
+inline constexpr double piLow = 1.21542010130123852e-10;
+
+// sin(r) = r + r^3 q(r^2) on |r| <= pi / 2, q fitted to 3e-19.
+inline constexpr double sineCoefs[] { -0.16666666666666666633,     0.00833333333333331585663,  -0.000198412698412549648807,
+                                      2.75573192191608325905e-6,  -2.50521076166904498192e-8, 1.60589772926427428966e-10,
+                                      -7.64396966398807435396e-13, 2.73143687693798918714e-15 };
+
+inline constexpr double invLn2 = 1.44269504088896338700;
+inline constexpr double ln2High = 6.93147180369123816490e-01; // low 21 bits zero
+inline constexpr double ln2Low = 1.90821492927058770002e-10;
+
+// expm1(r) = r + r^2 (1/2 + r g(r)) on |r| <= ln 2 / 2, g fitted to 6e-16 (7e-17 of the result).
+inline constexpr double expm1Coefs[] { 0.166666666666666666667,    0.0416666666666512444035,  0.00833333333333214724071,
+                                       0.00138888889059735444875,  0.000198412698544093640964, 2.48015362050553407581e-5,
+                                       2.75572799257957603813e-6,  2.7613908675784856448e-7,   2.50956329750709305522e-8 };
+
+// Beyond this, tanh is +/-1 to double precision; clamping keeps 2^k finite.
+inline constexpr double tanhArgumentLimit = 20.0;
+
+template <typename D, size_t N>
+[[gnu::always_inline]] inline D polynomial (D x, const double (&c)[N]) noexcept
+{
+    D sum = splat<D> (c[N - 1]);
+    for (size_t i = N - 1; i-- > 0;)
+        sum = sum * x + c[i];
+    return sum;
+}
+} // namespace detail
+
+// sin(x) for |x| up to about 2^20, on a double or a vector of doubles.
+template <typename D>
+[[gnu::always_inline]] inline D sineOf (D x) noexcept
+{
+    using namespace detail;
+    using U = typename BitsOf<D>::type;
+    const D shifted = x * invPi + roundingMagic;
+    const D k = shifted - roundingMagic; // the nearest multiple of pi, counted
+    const D r = (x - k * piHigh) - k * piLow;
+    const D r2 = r * r;
+    const D s = r + (r * r2) * polynomial (r2, sineCoefs);
+    // sin(r + k pi) = (-1)^k sin(r): k's lowest bit, moved to the sign.
+    const U odd = std::bit_cast<U> (shifted) << 63;
+    return std::bit_cast<D> (std::bit_cast<U> (s) ^ odd);
+}
+
+// tanh(x) on a double or a vector of doubles, from expm1: tanh(x) = e / (e + 2) with e = expm1(2x).
+template <typename D>
+[[gnu::always_inline]] inline D tanhOf (D x) noexcept
+{
+    using namespace detail;
+    using U = typename BitsOf<D>::type;
+    const D limited = x < -tanhArgumentLimit ? splat<D> (-tanhArgumentLimit) : (x > tanhArgumentLimit ? splat<D> (tanhArgumentLimit) : x);
+    const D twice = limited + limited;
+    const D shifted = twice * invLn2 + roundingMagic;
+    const D k = shifted - roundingMagic;
+    const D r = (twice - k * ln2High) - k * ln2Low;
+    const D r2 = r * r;
+    const D e = r + r2 * (0.5 + r * polynomial (r, expm1Coefs));
+    // 2^k, from k's bits in the rounded sum; expm1(2x) = 2^k (e + 1) - 1.
+    const D scale = std::bit_cast<D> ((std::bit_cast<U> (shifted) + 1023u) << 52);
+    const D expm1 = scale * e + (scale - 1.0);
+    return expm1 / (expm1 + 2.0);
+}
+
+// The sine of a single-precision argument, rounded to single precision.
+[[gnu::always_inline]] inline float sine (float x) noexcept { return float (sineOf (double (x))); }
+
+[[gnu::always_inline]] inline Float8 sine (Float8 x) noexcept
+{
+    const auto low = __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1, 2, 3), Double4);
+    const auto high = __builtin_convertvector (__builtin_shufflevector (x, x, 4, 5, 6, 7), Double4);
+    const auto sineLow = __builtin_convertvector (sineOf (low), Float4);
+    const auto sineHigh = __builtin_convertvector (sineOf (high), Float4);
+    return __builtin_shufflevector (sineLow, sineHigh, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// tanh of a single-precision argument, rounded to single precision.
+[[gnu::always_inline]] inline float tanh (float x) noexcept { return float (tanhOf (double (x))); }
+} // namespace dsp
+
+#pragma GCC diagnostic pop
