@@ -5,6 +5,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/FastMath.h"
+#include "dsp/VectorPath.h"
+
+#if VESKA_X86
+ #include <immintrin.h>
+#endif
+
 namespace verb
 {
 using namespace tables;
@@ -51,17 +58,12 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
-// Four lanes of single precision (SSE on x86, NEON on ARM); element-wise it is plain float math.
-using Quad = float __attribute__ ((vector_size (16)));
-
-inline Quad splat (float x) { return Quad { x, x, x, x }; }
-
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
 // wrap round the ring nor reach the samples they write (at most `delay` long), so each stretch is
 // a plain loop over disjoint memory that the compiler vectorises.
-void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
+[[gnu::always_inline]] inline void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
 {
     float* const ring = stage.ring.buffer.data();
     const int32_t mask = stage.ring.mask, length = stage.ring.length(), delay = stage.delay;
@@ -90,7 +92,7 @@ void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
 
 // sum[i] += gain * ring[(start + i) & mask] for i < n, split at the wrap so both runs are plain
 // contiguous loops the compiler vectorises. Each sum keeps its own order of taps.
-inline void accumulateTap (float* __restrict sum, const float* __restrict ring, int32_t mask, int32_t start, float gain, int n)
+[[gnu::always_inline]] inline void accumulateTap (float* __restrict sum, const float* __restrict ring, int32_t mask, int32_t start, float gain, int n)
 {
     const int firstRun = std::min (n, int (mask + 1 - start));
     const float* src = ring + start;
@@ -100,7 +102,7 @@ inline void accumulateTap (float* __restrict sum, const float* __restrict ring, 
         sum[i] += gain * ring[i - firstRun];
 }
 
-inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, const float* __restrict ring, int32_t mask,
+[[gnu::always_inline]] inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, const float* __restrict ring, int32_t mask,
                                int32_t start, float gainL, float gainR, int n)
 {
     const int firstRun = std::min (n, int (mask + 1 - start));
@@ -118,6 +120,18 @@ inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, c
 }
 } // namespace
 
+void Engine::LineBank::resize (int64_t minLength)
+{
+    dsp::Ring sizing;
+    sizing.resize (minLength);
+    length = sizing.length();
+    mask = sizing.mask;
+    write = 0;
+    constexpr int32_t setSpread = 80; // floats: 5 cache lines
+    stride = length + setSpread;
+    memory.assign (size_t (stride) * numLines, 0.0f);
+}
+
 void Engine::prepare (double newRate)
 {
     sampleRate = newRate;
@@ -125,8 +139,8 @@ void Engine::prepare (double newRate)
     const auto perMs = float (newRate / 1000.0);
     const auto fs = float (newRate);
 
-    for (auto& line : lines)
-        line.resize (maxDelay + networkRingPad);
+    useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
+    lines.resize (maxDelay + networkRingPad);
     predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
     predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
     for (auto* chain : { &diffuseL, &diffuseR })
@@ -282,7 +296,7 @@ void Engine::applyParams (const Params& p, bool snap)
     chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
-void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget)
+inline void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept
 {
     float* const xL = netInL.data();
     float* const xR = netInR.data();
@@ -348,7 +362,7 @@ void Engine::runInputStages (const float* inL, const float* inR, int n, float fr
     }
 }
 
-void Engine::sumEarlyTaps (int n, int32_t firstWrite)
+inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
     std::fill_n (earlyL.begin(), n, 0.0f);
     std::fill_n (earlyR.begin(), n, 0.0f);
@@ -357,7 +371,7 @@ void Engine::sumEarlyTaps (int n, int32_t firstWrite)
                            erGainL[k], erGainR[k], n);
 }
 
-void Engine::sumGravityTaps (int n, int32_t firstWrite)
+inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
     std::fill_n (gravityL.begin(), n, 0.0f);
     std::fill_n (gravityR.begin(), n, 0.0f);
@@ -370,36 +384,7 @@ void Engine::sumGravityTaps (int n, int32_t firstWrite)
     }
 }
 
-void Engine::planLineReads (int n)
-{
-    const float depth = modDepth;
-    const auto longest = float (maxDelay);
-    float wobble[chunkCapacity];
-    for (size_t j = 0; j < numLines; ++j)
-    {
-        float phase = lfoPhase[j];
-        const float step = lfoStep[j];
-        for (size_t i = 0; i < size_t (n); ++i)
-        {
-            phase += step;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            wobble[i] = std::sin (twoPi * phase);
-        }
-        lfoPhase[j] = phase;
-
-        auto& read = lineRead[j];
-        const float base = baseLength[j];
-        for (size_t i = 0; i < size_t (n); ++i)
-        {
-            const float delay = std::min (base * sizeRun[i] + wobble[i] * depth + 2.0f, longest);
-            read.whole[i] = int32_t (delay);
-            read.frac[i] = delay - float (read.whole[i]);
-        }
-    }
-}
-
-void Engine::planShimmerHeads (int n)
+inline void Engine::planShimmerHeads (int n) noexcept
 {
     const float window = float (shimmerWindow);
     float ramp = shimmerPhase;
@@ -412,14 +397,12 @@ void Engine::planShimmerHeads (int n)
         float v = u + 0.5f;
         if (v >= 1.0f)
             v -= 1.0f;
+        windowA[i] = pi * u;
+        windowB[i] = pi * v;
 
         // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
         // speed: an octave up. The heads are half a window apart and their squared-sine windows
         // sum to 1, so each head jumps back to the far end exactly where its window is zero.
-        const float sinA = std::sin (pi * u);
-        const float sinB = std::sin (pi * v);
-        windowA[i] = sinA * sinA;
-        windowB[i] = sinB * sinB;
         const float delayA = (1.0f - u) * window + 1.0f;
         const float delayB = (1.0f - v) * window + 1.0f;
         headA.whole[i] = int32_t (delayA);
@@ -428,28 +411,104 @@ void Engine::planShimmerHeads (int n)
         headB.frac[i] = delayB - float (headB.whole[i]);
     }
     shimmerPhase = ramp;
+
+    // The windows, eight samples at a time: sin (pi u) squared.
+    for (size_t i = 0; i < size_t (n); i += 8)
+    {
+        dsp::Float8 angleA, angleB;
+        __builtin_memcpy (&angleA, windowA.data() + i, sizeof (angleA));
+        __builtin_memcpy (&angleB, windowB.data() + i, sizeof (angleB));
+        const dsp::Float8 sineA = dsp::sine (angleA), sineB = dsp::sine (angleB);
+        const dsp::Float8 squareA = sineA * sineA, squareB = sineB * sineB;
+        __builtin_memcpy (windowA.data() + i, &squareA, sizeof (squareA));
+        __builtin_memcpy (windowB.data() + i, &squareB, sizeof (squareB));
+    }
 }
 
-template <bool withShimmer>
-void Engine::runNetwork (float* outL, float* outR, int n)
+namespace
 {
-    // Lines 0..3 and 4..7 as two quads: the per-line arithmetic is the same as line by line, four
-    // lines at a time.
-    float* ring[numLines];
-    Quad loop[2], gap[2], damped[2], shimmerSigns[2];
-    Quad signs[numLines][2];
+// Lane k of v in every lane.
+template <int k>
+[[gnu::always_inline]] inline dsp::Float8 lane (dsp::Float8 v) noexcept
+{
+    return __builtin_shufflevector (v, v, k, k, k, k, k, k, k, k);
+}
+
+// memory[index[j]] for each lane j.
+template <bool avx2>
+[[gnu::always_inline]] inline dsp::Float8 gather (const float* memory, dsp::Int8 index) noexcept
+{
+    dsp::Float8 v;
+    for (int j = 0; j < 8; ++j)
+        v[j] = memory[index[j]];
+    return v;
+}
+
+#if VESKA_X86
+template <>
+__attribute__ ((target ("avx2"))) inline dsp::Float8 gather<true> (const float* memory, dsp::Int8 index) noexcept
+{
+    return dsp::Float8 (_mm256_i32gather_ps (memory, __m256i (index), sizeof (float)));
+}
+#endif
+} // namespace
+
+inline void Engine::planLineReads (int n) noexcept
+{
+    using dsp::Float8;
+    using dsp::Int8;
+    Float8 base, phase, step;
     for (size_t j = 0; j < numLines; ++j)
     {
-        ring[j] = lines[j].buffer.data();
-        loop[j / 4][j % 4] = feedback[j];
-        gap[j / 4][j % 4] = feedbackGap[j];
-        damped[j / 4][j % 4] = damping[j].state;
-        shimmerSigns[j / 4][j % 4] = shimmerSign[j];
-        for (size_t k = 0; k < numLines; ++k)
-            signs[k][j / 4][j % 4] = hadamard[k][j];
+        base[j] = baseLength[j];
+        phase[j] = lfoPhase[j];
+        step[j] = lfoStep[j];
     }
-    const int32_t mask = lines[0].mask;
-    int32_t write = lines[0].write;
+    const auto depth = dsp::splat<Float8> (modDepth);
+    const auto longest = dsp::splat<Float8> (float (maxDelay));
+    const int32_t mask = lines.mask;
+    const int32_t write = lines.write;
+
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        phase += step;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+        const Float8 wobble = dsp::sine (twoPi * phase);
+        Float8 delay = base * sizeRun[i] + wobble * depth + 2.0f;
+        delay = longest < delay ? longest : delay;
+        const Int8 whole = __builtin_convertvector (delay, Int8);
+        const Float8 frac = delay - __builtin_convertvector (whole, Float8);
+        // The lines are read before the sample's write: 0 back is the newest sample.
+        const Int8 newer = (write + int32_t (i) - 1 - whole) & mask;
+        __builtin_memcpy (lineRead[i].whole, &newer, sizeof (newer));
+        __builtin_memcpy (lineRead[i].frac, &frac, sizeof (frac));
+    }
+    for (size_t j = 0; j < numLines; ++j)
+        lfoPhase[j] = phase[j];
+}
+
+template <bool avx2, bool withShimmer>
+inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
+{
+    using dsp::Float8;
+    using dsp::Int8;
+
+    // All eight lines in one vector: the arithmetic of each lane is that of its line alone.
+    Float8 loop, gap, damped, shimmerSigns;
+    Float8 signs[numLines];
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        loop[j] = feedback[j];
+        gap[j] = feedbackGap[j];
+        damped[j] = damping[j].state;
+        shimmerSigns[j] = shimmerSign[j];
+        for (size_t k = 0; k < numLines; ++k)
+            signs[k][j] = hadamard[k][j];
+    }
+    float* const memory = lines.memory.data();
+    const int32_t mask = lines.mask;
+    const Int8 lineStart = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * lines.stride;
+    int32_t write = lines.write;
     const float dampCoef = damping[0].coef;
     const float feed = inputGain;
     const float level = erLevel;
@@ -471,59 +530,54 @@ void Engine::runNetwork (float* outL, float* outR, int n)
     {
         const float frozen = freezeRun[i];
 
-        Quad o[2];
-        for (size_t h = 0; h < 2; ++h)
-        {
-            Quad a, b, frac;
-            for (size_t lane = 0; lane < 4; ++lane)
-            {
-                const size_t j = 4 * h + lane;
-                const int32_t newer = (write - 1 - lineRead[j].whole[i]) & mask;
-                a[lane] = ring[j][newer];
-                b[lane] = ring[j][(newer - 1) & mask];
-                frac[lane] = lineRead[j].frac[i];
-            }
-            const Quad y = a + frac * (b - a);
-            damped[h] += (y - damped[h]) * dampCoef;
-            // Frozen, the damping is bypassed so the held tail keeps its brightness.
-            o[h] = damped[h] + frozen * (y - damped[h]);
-        }
+        Int8 newer;
+        Float8 frac;
+        __builtin_memcpy (&newer, lineRead[i].whole, sizeof (newer));
+        __builtin_memcpy (&frac, lineRead[i].frac, sizeof (frac));
+        const Float8 a = gather<avx2> (memory, lineStart + newer);
+        const Float8 b = gather<avx2> (memory, lineStart + ((newer - 1) & mask));
+        const Float8 y = a + frac * (b - a);
 
-        Quad mixed[2] { splat (o[0][0]), splat (o[0][0]) };
-        for (size_t k = 1; k < numLines; ++k)
-            for (size_t h = 0; h < 2; ++h)
-                mixed[h] += signs[k][h] * o[k / 4][k % 4];
+        damped += (y - damped) * dampCoef;
+        // Frozen, the damping is bypassed so the held tail keeps its brightness.
+        const Float8 o = damped + frozen * (y - damped);
+
+        Float8 mixed = lane<0> (o);
+        mixed += signs[1] * lane<1> (o);
+        mixed += signs[2] * lane<2> (o);
+        mixed += signs[3] * lane<3> (o);
+        mixed += signs[4] * lane<4> (o);
+        mixed += signs[5] * lane<5> (o);
+        mixed += signs[6] * lane<6> (o);
+        mixed += signs[7] * lane<7> (o);
 
         // The tail outputs are the two mixes that feed lines 1 and 2.
-        const float tailL = mixed[0][1] * hadamardNorm;
-        const float tailR = mixed[0][2] * hadamardNorm;
+        const float tailL = mixed[1] * hadamardNorm;
+        const float tailR = mixed[2] * hadamardNorm;
 
         float sh = 0.0f;
         if constexpr (withShimmer)
         {
             shimmerRing[shimmerWrite] = (tailL + tailR) * 0.5f;
             shimmerWrite = (shimmerWrite + 1) & shimmerMask;
-            const float a = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
-            const float b = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
-            const float y = windowA[i] * a + windowB[i] * b;
-            hp += (y - hp) * hpCoef;
-            const float y1 = y - hp; // high-passed at 200 Hz: no octave-up rumble
+            const float headAOut = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
+            const float headBOut = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
+            const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
+            hp += (shifted - hp) * hpCoef;
+            const float y1 = shifted - hp; // high-passed at 200 Hz: no octave-up rumble
             lp += (y1 - lp) * lpCoef;
-            sh = std::tanh (shimmerDrive * lp) / shimmerDrive;
+            sh = dsp::tanh (shimmerDrive * lp) / shimmerDrive;
         }
 
         // Frozen, the shimmer stops feeding the loop so the held tail does not keep climbing.
         const float shimmerIn = (1.0f - frozen) * shimmerAmount * shimmerLoop * sh;
         const float feedL = feed * netInL[i];
         const float feedR = feed * netInR[i];
-        const Quad feedSides { feedL, feedR, feedL, feedR }; // even lines take the left
-        for (size_t h = 0; h < 2; ++h)
-        {
-            const Quad gain = loop[h] + frozen * gap[h];
-            const Quad next = gain * hadamardNorm * mixed[h] + feedSides + shimmerSigns[h] * shimmerIn;
-            for (size_t lane = 0; lane < 4; ++lane)
-                ring[4 * h + lane][write] = next[lane];
-        }
+        const Float8 feedSides { feedL, feedR, feedL, feedR, feedL, feedR, feedL, feedR }; // even lines take the left
+        const Float8 gain = loop + frozen * gap;
+        const Float8 next = gain * hadamardNorm * mixed + feedSides + shimmerSigns * shimmerIn;
+        for (int j = 0; j < numLines; ++j)
+            memory[lineStart[j] + write] = next[j];
         write = (write + 1) & mask;
 
         const float yL = tailL + level * earlyL[i] + shimmerMix * sh;
@@ -534,11 +588,9 @@ void Engine::runNetwork (float* outL, float* outR, int n)
         outR[i] = (yR - dcR) * makeUp;
     }
 
+    lines.write = write;
     for (size_t j = 0; j < numLines; ++j)
-    {
-        lines[j].write = write;
-        damping[j].state = damped[j / 4][j % 4];
-    }
+        damping[j].state = damped[j];
     outHpL.state = dcL;
     outHpR.state = dcR;
     if constexpr (withShimmer)
@@ -553,13 +605,37 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
 {
     if (numSamples < 1)
         return;
-    if (lines[0].buffer.empty())
+    if (lines.memory.empty())
     {
         std::fill_n (outL, numSamples, 0.0f);
         std::fill_n (outR, numSamples, 0.0f);
         return;
     }
+#if VESKA_X86
+    if (useAvx2)
+    {
+        renderAvx2 (inL, inR, outL, outR, numSamples);
+        return;
+    }
+#endif
+    renderPortable (inL, inR, outL, outR, numSamples);
+}
 
+void Engine::renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<false> (inL, inR, outL, outR, numSamples);
+}
+
+#if VESKA_X86
+__attribute__ ((target ("avx2"))) void Engine::renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<true> (inL, inR, outL, outR, numSamples);
+}
+#endif
+
+template <bool avx2>
+inline void Engine::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
     const bool earlyOn = erLevel > 0.0f;
     const bool shimmerOn = params.shimmer > shimmerGate;
@@ -598,10 +674,10 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
         if (shimmerOn)
         {
             planShimmerHeads (n);
-            runNetwork<true> (outL + start, outR + start, n);
+            runNetwork<avx2, true> (outL + start, outR + start, n);
         }
         else
-            runNetwork<false> (outL + start, outR + start, n);
+            runNetwork<avx2, false> (outL + start, outR + start, n);
 
         start += n;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 // Everything here is inlined, so the note that a 32-byte vector is passed differently with and
@@ -20,13 +21,37 @@ using StereoFrame = float __attribute__ ((vector_size (8)));
 [[gnu::always_inline]] inline double widen (float x) noexcept { return x; }
 [[gnu::always_inline]] inline Double2 widen (StereoFrame x) noexcept { return __builtin_convertvector (x, Double2); }
 
+// Allocates on cache-line boundaries. Vectors of 32 bytes are only 16-byte aligned as types in
+// code built without AVX, yet the AVX build of a loop may store them with aligned moves.
+template <typename T>
+struct CacheAligned
+{
+    using value_type = T;
+    static constexpr std::align_val_t alignment { 64 };
+
+    CacheAligned() = default;
+    template <typename U>
+    CacheAligned (const CacheAligned<U>&) noexcept
+    {
+    }
+
+    T* allocate (size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), alignment)); }
+    void deallocate (T* p, size_t) noexcept { ::operator delete (p, alignment); }
+
+    template <typename U>
+    bool operator== (const CacheAligned<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 // Delay memory whose length is a power of two, so every index is taken round with a mask and no
 // read or write needs a bounds test. `write` is where the next frame goes. A frame is one sample
 // (float), or one sample of each of several channels written together (StereoFrame, Float8).
 template <typename Frame>
 struct RingOf
 {
-    std::vector<Frame> buffer;
+    std::vector<Frame, CacheAligned<Frame>> buffer;
     int32_t mask = 0;
     int32_t write = 0;
     // The first `mirrored` frames are kept again after the end, so a run of up to mirrored + 1
