@@ -427,11 +427,11 @@ inline void Engine::planShimmerHeads (int n) noexcept
 
 namespace
 {
-// Lane k of v in every lane.
+// Lane k of a four-lane half, given that half in both halves (an in-lane shuffle on AVX).
 template <int k>
-[[gnu::always_inline]] inline dsp::Float8 lane (dsp::Float8 v) noexcept
+[[gnu::always_inline]] inline dsp::Float8 lane (dsp::Float8 doubled) noexcept
 {
-    return __builtin_shufflevector (v, v, k, k, k, k, k, k, k, k);
+    return __builtin_shufflevector (doubled, doubled, k, k, k, k, k + 4, k + 4, k + 4, k + 4);
 }
 
 // memory[index[j]] for each lane j.
@@ -542,14 +542,17 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
         // Frozen, the damping is bypassed so the held tail keeps its brightness.
         const Float8 o = damped + frozen * (y - damped);
 
-        Float8 mixed = lane<0> (o);
-        mixed += signs[1] * lane<1> (o);
-        mixed += signs[2] * lane<2> (o);
-        mixed += signs[3] * lane<3> (o);
-        mixed += signs[4] * lane<4> (o);
-        mixed += signs[5] * lane<5> (o);
-        mixed += signs[6] * lane<6> (o);
-        mixed += signs[7] * lane<7> (o);
+        // The Hadamard mix, term by term in the lines' order, as a plain sum would take them.
+        const Float8 low = __builtin_shufflevector (o, o, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Float8 high = __builtin_shufflevector (o, o, 4, 5, 6, 7, 4, 5, 6, 7);
+        Float8 mixed = lane<0> (low);
+        mixed += signs[1] * lane<1> (low);
+        mixed += signs[2] * lane<2> (low);
+        mixed += signs[3] * lane<3> (low);
+        mixed += signs[4] * lane<0> (high);
+        mixed += signs[5] * lane<1> (high);
+        mixed += signs[6] * lane<2> (high);
+        mixed += signs[7] * lane<3> (high);
 
         // The tail outputs are the two mixes that feed lines 1 and 2.
         const float tailL = mixed[1] * hadamardNorm;
@@ -566,7 +569,7 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
             hp += (shifted - hp) * hpCoef;
             const float y1 = shifted - hp; // high-passed at 200 Hz: no octave-up rumble
             lp += (y1 - lp) * lpCoef;
-            sh = dsp::tanh (shimmerDrive * lp) / shimmerDrive;
+            sh = dsp::tanhApprox (shimmerDrive * lp) * (1.0f / shimmerDrive);
         }
 
         // Frozen, the shimmer stops feeding the loop so the held tail does not keep climbing.
