@@ -61,6 +61,10 @@ constexpr uint32_t kNoiseMultiplier = 1664525u;
 constexpr uint32_t kNoiseIncrement = 1013904223u;
 constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 
+// 1 / kGritSteps, exact: a power of two, so multiplying by it is dividing by kGritSteps.
+constexpr double kGritStep = 1.0 / kGritSteps;
+static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
+
 // The grit's rounding, halves away from zero, as std::round but without a library call: for the
 // small values it sees, the truncation through an integer is exact.
 inline double roundHalfAway (double x) noexcept
@@ -81,6 +85,7 @@ void Echo::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
+    blockValid = false;
     ring.resize (int64_t (kRingSeconds * sampleRate) + kRingSpare, kReadRun - 1);
     // A read reaches back at least this many samples, less the newer neighbour, so no read in a
     // chunk this long touches a frame that the chunk itself writes.
@@ -110,48 +115,15 @@ namespace
 }
 } // namespace
 
-struct Echo::Block
-{
-    double targetDelay, glide;
-    double lowCoeff, highCoeff;
-    double drive, hiss;
-    dsp::Double2 depth; // modulation LFO, warble LFO
-    double wobbleDepth;
-    dsp::Double2 step; // phase increments of the two LFOs
-    dsp::Double2 turnCos, turnSin; // the same as a turn of the unit circle
-    double fb, q, mainGain, secondGain;
-    double maxDelay, secondOffset;
-    int32_t dropGuard;
-};
-
-void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
+Echo::Block Echo::settingsFor (const Params& p) const noexcept
 {
     const double fs = sampleRate;
     Block b;
     b.targetDelay = fs * ((p.timeMs < kRange.shortestMs ? kRange.shortestMs : std::min (p.timeMs, kRange.longestMs)) / 1000.0);
-    if (delayNow < 0.0)
-        delayNow = b.targetDelay; // no glide into the first block after preparation
-    if (numSamples < 1)
-        return;
-
-    if (ring.buffer.empty())
-    {
-        // Not prepared: silence rather than a read from an empty ring.
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (outL != nullptr)
-                outL[i] = 0.0f;
-            if (outR != nullptr)
-                outR[i] = 0.0f;
-        }
-        return;
-    }
 
     const bool clean = p.wear <= 0;
-    const int typeIndex = std::clamp (p.type, 0, 2);
-    const int wearIndex = std::clamp (p.wear, 0, 2);
-    const auto& type = kTypes[typeIndex];
-    const auto& wear = kWears[wearIndex];
+    const auto& type = kTypes[std::clamp (p.type, 0, 2)];
+    const auto& wear = kWears[std::clamp (p.wear, 0, 2)];
 
     b.glide = 1.0 - std::exp (-1.0 / (type.glideSeconds * fs));
 
@@ -180,13 +152,52 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     // Added after the delay limit; the masked reads keep it inside the ring.
     b.secondOffset = kRightOffsetSeconds * fs;
     b.dropGuard = int32_t (kDropGuardSeconds * fs);
+    return b;
+}
+
+bool Echo::sameSettings (const Params& a, const Params& b) noexcept
+{
+    return a.type == b.type && a.wear == b.wear && a.timeMs == b.timeMs && a.feedback == b.feedback && a.split == b.split
+           && a.ratio == b.ratio && a.rateHz == b.rateHz && a.depth == b.depth;
+}
+
+void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
+{
+    // The settings usually stay the same from block to block, so what follows from them is kept
+    // (the maths library calls below would otherwise weigh on short blocks).
+    if (! blockValid || ! sameSettings (p, blockParams))
+    {
+        block = settingsFor (p);
+        blockParams = p;
+        blockValid = true;
+    }
+    const Block& b = block;
+    if (delayNow < 0.0)
+        delayNow = b.targetDelay; // no glide into the first block after preparation
+    if (numSamples < 1)
+        return;
+
+    if (ring.buffer.empty())
+    {
+        // Not prepared: silence rather than a read from an empty ring.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (outL != nullptr)
+                outL[i] = 0.0f;
+            if (outR != nullptr)
+                outR[i] = 0.0f;
+        }
+        return;
+    }
+
+    const int wearIndex = std::clamp (p.wear, 0, 2);
+    const bool digital = ! (b.drive > 0.0);
 
     // The type's saturation and the wear's extras are fixed for the call, so each combination
     // has its own loop without those branches.
     using Run = void (Echo::*) (const Block&, const float*, const float*, float*, float*, int) noexcept;
     static constexpr Run portable[2][3] { { &Echo::runPortable<false, 0>, &Echo::runPortable<false, 1>, &Echo::runPortable<false, 2> },
                                           { &Echo::runPortable<true, 0>, &Echo::runPortable<true, 1>, &Echo::runPortable<true, 2> } };
-    const bool digital = ! (type.drive > 0.0);
     Run runner = portable[digital][wearIndex];
 #if VESKA_X86
     static constexpr Run avx2[2][3] { { &Echo::runAvx2<false, 0>, &Echo::runAvx2<false, 1>, &Echo::runAvx2<false, 2> },
@@ -328,7 +339,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             if constexpr (broken)
             {
                 if (grit == 0)
-                    gritHeld = Double2 { roundHalfAway (mainRepeat[0] * kGritSteps) / kGritSteps, roundHalfAway (mainRepeat[1] * kGritSteps) / kGritSteps };
+                    gritHeld = Double2 { roundHalfAway (mainRepeat[0] * kGritSteps) * kGritStep, roundHalfAway (mainRepeat[1] * kGritSteps) * kGritStep };
                 mainRepeat = gritHeld;
             }
 

@@ -44,8 +44,22 @@ public:
     void setSamplesCounted (uint64_t samples) noexcept;
 
 private:
-    // What one call works from, worked out once per call from the record.
-    struct Block;
+    // What the sample loop works from, worked out from the record when it changes.
+    struct Block
+    {
+        double targetDelay, glide;
+        double lowCoeff, highCoeff;
+        double drive, hiss;
+        dsp::Double2 depth; // modulation LFO, warble LFO
+        double wobbleDepth;
+        dsp::Double2 step; // phase increments of the two LFOs
+        dsp::Double2 turnCos, turnSin; // the same as a turn of the unit circle
+        double fb, q, mainGain, secondGain;
+        double maxDelay, secondOffset;
+        int32_t dropGuard;
+    };
+    Block settingsFor (const Params& p) const noexcept;
+    static bool sameSettings (const Params& a, const Params& b) noexcept;
     template <bool digital, int wear>
     [[gnu::always_inline]] inline void run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     template <bool digital, int wear>
@@ -59,6 +73,9 @@ private:
     bool useAvx2 = false; // chosen when preparing
     static constexpr int kLongestChunk = 64;
     int chunkLength = 1; // samples per pass, set when preparing
+    Block block {};
+    Params blockParams;
+    bool blockValid = false; // cleared when preparing
     // Left and right in one frame: the main repeat reads both channels at the same delay.
     dsp::RingOf<dsp::StereoFrame> ring;
     // Per channel, left in lane 0: the loop's two low-passes and its high-pass (a low-pass that

@@ -140,6 +140,7 @@ void Engine::prepare (double newRate)
     const auto fs = float (newRate);
 
     useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
+    appliedValid = false;
     lines.resize (maxDelay + networkRingPad);
     predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
     predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
@@ -171,6 +172,12 @@ void Engine::prepare (double newRate)
         lfoPhase[size_t (j)] = float (j) / float (numLines);
 }
 
+bool Engine::sameSettings (const Params& a, const Params& b) noexcept
+{
+    return a.space == b.space && a.decay == b.decay && a.size == b.size && a.predelayMs == b.predelayMs && a.tone == b.tone
+           && a.gravity == b.gravity && a.shimmer == b.shimmer && a.mod == b.mod && a.freeze == b.freeze;
+}
+
 void Engine::applyParams (const Params& p, bool snap)
 {
     static constexpr int voidSpace = 4;
@@ -187,6 +194,12 @@ void Engine::applyParams (const Params& p, bool snap)
 
     const auto perMs = float (sampleRate / 1000.0);
     const auto fs = float (sampleRate);
+
+    // A record like the last one changes nothing, and the processor applies one every block:
+    // skipping the work keeps short blocks cheap.
+    if (! snap && appliedValid && sameSettings (p, params))
+        return;
+    appliedValid = true;
 
     params = p;
     // Snapped, the freeze and gravity amounts start at the record too, so nothing keeps gliding

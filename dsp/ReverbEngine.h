@@ -100,8 +100,11 @@ private:
     template <bool avx2, bool withShimmer>
     [[gnu::always_inline]] inline void runNetwork (float* outL, float* outR, int n) noexcept;
 
+    static bool sameSettings (const Params& a, const Params& b) noexcept;
+
     double sampleRate = 48000.0;
     Params params;
+    bool appliedValid = false; // params has been applied since the last preparation
     int32_t maxDelay = 36000;
     bool useAvx2 = false; // chosen when preparing
     // The eight network lines side by side in one block of memory, each a power-of-two ring of
