@@ -103,6 +103,8 @@ void Echo::prepare (double newSampleRate)
     // seed is left alone: the hiss carries on instead of repeating itself after every reset.
 }
 
+size_t Echo::memoryBytes() const noexcept { return sizeof (*this) + ring.buffer.capacity() * sizeof (dsp::StereoFrame); }
+
 void Echo::setSamplesCounted (uint64_t samples) noexcept { gritCount = int32_t (samples % kGritHold); }
 
 namespace

@@ -40,6 +40,9 @@ public:
     // output is not written. Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p);
 
+    // The memory the echo holds, its delay ring included.
+    size_t memoryBytes() const noexcept;
+
     // Test hook: puts the grit counter where it would be `samples` samples after preparation.
     void setSamplesCounted (uint64_t samples) noexcept;
 

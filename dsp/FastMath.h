@@ -12,6 +12,7 @@
 #include "dsp/Simd.h"
 
 #include <bit>
+#include <cstddef>
 
 // Everything here is inlined, so the note that a 32-byte vector is passed differently with and
 // without AVX concerns no call that is ever made.
@@ -49,11 +50,11 @@ inline constexpr double expm1Coefs[] { 0.166666666666666666667,    0.04166666666
 // Beyond this, tanh is +/-1 to double precision; clamping keeps 2^k finite.
 inline constexpr double tanhArgumentLimit = 20.0;
 
-template <typename D, size_t N>
+template <typename D, std::size_t N>
 [[gnu::always_inline]] inline D polynomial (D x, const double (&c)[N]) noexcept
 {
     D sum = splat<D> (c[N - 1]);
-    for (size_t i = N - 1; i-- > 0;)
+    for (std::size_t i = N - 1; i-- > 0;)
         sum = sum * x + c[i];
     return sum;
 }

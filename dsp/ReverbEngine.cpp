@@ -132,6 +132,17 @@ void Engine::LineBank::resize (int64_t minLength)
     memory.assign (size_t (stride) * numLines, 0.0f);
 }
 
+size_t Engine::memoryBytes() const noexcept
+{
+    size_t bytes = sizeof (*this) + lines.memory.capacity() * sizeof (float);
+    for (const dsp::Ring* ring : { &predelayL, &predelayR, &erLine, &gravityLine, &shimmerLine })
+        bytes += ring->buffer.capacity() * sizeof (float);
+    for (const auto* chain : { &diffuseL, &diffuseR })
+        for (const auto& stage : *chain)
+            bytes += stage.ring.buffer.capacity() * sizeof (float);
+    return bytes;
+}
+
 void Engine::prepare (double newRate)
 {
     sampleRate = newRate;

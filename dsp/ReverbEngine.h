@@ -61,6 +61,9 @@ public:
     // Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples);
 
+    // The memory the engine holds, its delay lines included.
+    size_t memoryBytes() const noexcept;
+
     // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
     float shimmerPhaseNow() const noexcept { return shimmerPhase; }
 
