@@ -2,6 +2,7 @@
 #include "dsp/EchoTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -65,13 +66,20 @@ constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 constexpr double kGritStep = 1.0 / kGritSteps;
 static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
 
-// The grit's rounding, halves away from zero, as std::round but without a library call: for the
-// small values it sees, the truncation through an integer is exact.
-inline double roundHalfAway (double x) noexcept
+// The grit's rounding, halves away from zero, as std::round but for both channels at once and
+// without a branch on the value (which would be a coin toss for the predictor): for the small
+// values it sees, the truncation through an integer is exact.
+[[gnu::always_inline]] inline dsp::Double2 roundHalfAway (dsp::Double2 x) noexcept
 {
-    const auto whole = double (int64_t (x));
-    const double rest = x - whole;
-    return rest >= 0.5 ? whole + 1.0 : (rest <= -0.5 ? whole - 1.0 : std::copysign (whole, x));
+    using Whole = int64_t __attribute__ ((vector_size (16)));
+    const auto whole = __builtin_convertvector (__builtin_convertvector (x, Whole), dsp::Double2);
+    const dsp::Double2 rest = x - whole;
+    const dsp::Double2 up = rest >= 0.5 ? dsp::splat<dsp::Double2> (1.0) : dsp::Double2 {};
+    const dsp::Double2 down = rest <= -0.5 ? dsp::splat<dsp::Double2> (1.0) : dsp::Double2 {};
+    // The result never has the opposite sign of x, and a zero takes x's sign, as std::round's does.
+    const auto sign = dsp::Bits2 {} + (uint64_t (1) << 63);
+    const auto magnitude = std::bit_cast<dsp::Bits2> (whole + up - down) & ~sign;
+    return std::bit_cast<dsp::Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
 }
 } // namespace
 
@@ -341,7 +349,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             if constexpr (broken)
             {
                 if (grit == 0)
-                    gritHeld = Double2 { roundHalfAway (mainRepeat[0] * kGritSteps) * kGritStep, roundHalfAway (mainRepeat[1] * kGritSteps) * kGritStep };
+                    gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
                 mainRepeat = gritHeld;
             }
 
