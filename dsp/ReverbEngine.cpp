@@ -90,34 +90,6 @@ float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / f
     stage.ring.write = write;
 }
 
-// sum[i] += gain * ring[(start + i) & mask] for i < n, split at the wrap so both runs are plain
-// contiguous loops the compiler vectorises. Each sum keeps its own order of taps.
-[[gnu::always_inline]] inline void accumulateTap (float* __restrict sum, const float* __restrict ring, int32_t mask, int32_t start, float gain, int n)
-{
-    const int firstRun = std::min (n, int (mask + 1 - start));
-    const float* src = ring + start;
-    for (int i = 0; i < firstRun; ++i)
-        sum[i] += gain * src[i];
-    for (int i = firstRun; i < n; ++i)
-        sum[i] += gain * ring[i - firstRun];
-}
-
-[[gnu::always_inline]] inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, const float* __restrict ring, int32_t mask,
-                               int32_t start, float gainL, float gainR, int n)
-{
-    const int firstRun = std::min (n, int (mask + 1 - start));
-    const float* src = ring + start;
-    for (int i = 0; i < firstRun; ++i)
-    {
-        sumL[i] += gainL * src[i];
-        sumR[i] += gainR * src[i];
-    }
-    for (int i = firstRun; i < n; ++i)
-    {
-        sumL[i] += gainL * ring[i - firstRun];
-        sumR[i] += gainR * ring[i - firstRun];
-    }
-}
 } // namespace
 
 void Engine::LineBank::resize (int64_t minLength)
@@ -158,8 +130,8 @@ void Engine::prepare (double newRate)
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
             stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
-    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad);
-    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad);
+    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, tapRun - 1);
+    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, tapRun - 1);
 
     shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
     shimmerLine.resize (shimmerWindow + shimmerRingPad);
@@ -363,7 +335,7 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
         int32_t write = erLine.write;
         for (int i = 0; i < n; ++i)
         {
-            buf[write] = (xL[i] + xR[i]) * 0.5f;
+            erLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
             write = (write + 1) & mask;
         }
         erLine.write = write;
@@ -379,32 +351,55 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
         int32_t write = gravityLine.write;
         for (int i = 0; i < n; ++i)
         {
-            buf[write] = (xL[i] + xR[i]) * 0.5f;
+            gravityLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
             write = (write + 1) & mask;
         }
         gravityLine.write = write;
     }
 }
 
+// The tap sums, eight samples at a time: each run of eight is read straight from the ring (its
+// mirrored start keeps a run from wrapping) and the sums stay in registers across the taps, each
+// sample's sum taking its taps in order.
+[[gnu::always_inline]] inline dsp::Float8 runOfEight (const float* ring, int32_t mask, int32_t start) noexcept
+{
+    dsp::Float8 run;
+    __builtin_memcpy (&run, ring + (start & mask), sizeof (run));
+    return run;
+}
+
 inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
-    std::fill_n (earlyL.begin(), n, 0.0f);
-    std::fill_n (earlyR.begin(), n, 0.0f);
-    for (size_t k = 0; k < numEarly; ++k)
-        accumulateTapPair (earlyL.data(), earlyR.data(), erLine.buffer.data(), erLine.mask, (firstWrite - erTap[k]) & erLine.mask,
-                           erGainL[k], erGainR[k], n);
+    const float* ring = erLine.buffer.data();
+    const int32_t mask = erLine.mask;
+    for (int i = 0; i < n; i += tapRun)
+    {
+        dsp::Float8 sumL {}, sumR {};
+        for (size_t k = 0; k < numEarly; ++k)
+        {
+            const dsp::Float8 tap = runOfEight (ring, mask, firstWrite - erTap[k] + i);
+            sumL += erGainL[k] * tap;
+            sumR += erGainR[k] * tap;
+        }
+        __builtin_memcpy (earlyL.data() + i, &sumL, sizeof (sumL));
+        __builtin_memcpy (earlyR.data() + i, &sumR, sizeof (sumR));
+    }
 }
 
 inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
-    std::fill_n (gravityL.begin(), n, 0.0f);
-    std::fill_n (gravityR.begin(), n, 0.0f);
     const float* ring = gravityLine.buffer.data();
     const int32_t mask = gravityLine.mask;
-    for (size_t k = 0; k < numGravityTaps; ++k)
+    for (int i = 0; i < n; i += tapRun)
     {
-        accumulateTap (gravityL.data(), ring, mask, (firstWrite - gravityTapA[k]) & mask, gravityGain[k], n);
-        accumulateTap (gravityR.data(), ring, mask, (firstWrite - gravityTapB[k]) & mask, gravityGain[k], n);
+        dsp::Float8 sumL {}, sumR {};
+        for (size_t k = 0; k < numGravityTaps; ++k)
+        {
+            sumL += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapA[k] + i);
+            sumR += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapB[k] + i);
+        }
+        __builtin_memcpy (gravityL.data() + i, &sumL, sizeof (sumL));
+        __builtin_memcpy (gravityR.data() + i, &sumR, sizeof (sumR));
     }
 }
 

@@ -87,6 +87,8 @@ private:
     static constexpr int numStages = 4;
     // Samples handled per pass of the input stages; the tap sums run across these samples.
     static constexpr int chunkCapacity = 256;
+    // The tap sums run over eight samples at a time (a multiple of which chunkCapacity is).
+    static constexpr int tapRun = 8;
 
     // The loops below are compiled twice, for the portable and the AVX2 build of render.
     template <bool avx2>
