@@ -526,7 +526,8 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
     }
     float* const memory = lines.memory.data();
     const int32_t mask = lines.mask;
-    const Int8 lineStart = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * lines.stride;
+    const int32_t stride = lines.stride;
+    const Int8 lineStart = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * stride;
     int32_t write = lines.write;
     const float dampCoef = damping[0].coef;
     const float feed = inputGain;
@@ -549,12 +550,26 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
     {
         const float frozen = freezeRun[i];
 
-        Int8 newer;
-        Float8 frac;
-        __builtin_memcpy (&newer, lineRead[i].whole, sizeof (newer));
+        Float8 frac, a, b;
         __builtin_memcpy (&frac, lineRead[i].frac, sizeof (frac));
-        const Float8 a = gather<avx2> (memory, lineStart + newer);
-        const Float8 b = gather<avx2> (memory, lineStart + ((newer - 1) & mask));
+        if constexpr (avx2)
+        {
+            Int8 newer;
+            __builtin_memcpy (&newer, lineRead[i].whole, sizeof (newer));
+            a = gather<avx2> (memory, lineStart + newer);
+            b = gather<avx2> (memory, lineStart + ((newer - 1) & mask));
+        }
+        else
+        {
+            // Plain loads, with the positions taken straight from the plan.
+            const float* line = memory;
+            for (size_t j = 0; j < numLines; ++j, line += stride)
+            {
+                const int32_t newer = lineRead[i].whole[j];
+                a[j] = line[newer];
+                b[j] = line[(newer - 1) & mask];
+            }
+        }
         const Float8 y = a + frac * (b - a);
 
         damped += (y - damped) * dampCoef;
@@ -598,8 +613,9 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
         const Float8 feedSides { feedL, feedR, feedL, feedR, feedL, feedR, feedL, feedR }; // even lines take the left
         const Float8 gain = loop + frozen * gap;
         const Float8 next = gain * hadamardNorm * mixed + feedSides + shimmerSigns * shimmerIn;
-        for (int j = 0; j < numLines; ++j)
-            memory[lineStart[j] + write] = next[j];
+        float* line = memory + write;
+        for (size_t j = 0; j < numLines; ++j, line += stride)
+            *line = next[j];
         write = (write + 1) & mask;
 
         const float yL = tailL + level * earlyL[i] + shimmerMix * sh;
