@@ -56,7 +56,7 @@ private:
         dsp::Double2 depth; // modulation LFO, warble LFO
         double wobbleDepth;
         dsp::Double2 step; // phase increments of the two LFOs
-        dsp::Double2 turnCos, turnSin; // the same as a turn of the unit circle
+        dsp::Double2 turnCos, turnSin; // cosine and sine of the angle each LFO turns per sample
         double fb, q, mainGain, secondGain;
         double maxDelay, secondOffset;
         int32_t dropGuard;

@@ -94,10 +94,10 @@ float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / f
 
 void Engine::LineBank::resize (int64_t minLength)
 {
-    dsp::Ring sizing;
-    sizing.resize (minLength);
-    length = sizing.length();
-    mask = sizing.mask;
+    length = 1;
+    while (length < minLength && length < (int32_t (1) << 26))
+        length <<= 1;
+    mask = length - 1;
     write = 0;
     constexpr int32_t setSpread = 80; // floats: 5 cache lines
     stride = length + setSpread;
@@ -499,7 +499,7 @@ inline void Engine::planLineReads (int n) noexcept
         const Float8 frac = delay - __builtin_convertvector (whole, Float8);
         // The lines are read before the sample's write: 0 back is the newest sample.
         const Int8 newer = (write + int32_t (i) - 1 - whole) & mask;
-        __builtin_memcpy (lineRead[i].whole, &newer, sizeof (newer));
+        __builtin_memcpy (lineRead[i].newest, &newer, sizeof (newer));
         __builtin_memcpy (lineRead[i].frac, &frac, sizeof (frac));
     }
     for (size_t j = 0; j < numLines; ++j)
@@ -555,7 +555,7 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
         if constexpr (avx2)
         {
             Int8 newer;
-            __builtin_memcpy (&newer, lineRead[i].whole, sizeof (newer));
+            __builtin_memcpy (&newer, lineRead[i].newest, sizeof (newer));
             a = gather<avx2> (memory, lineStart + newer);
             b = gather<avx2> (memory, lineStart + ((newer - 1) & mask));
         }
@@ -565,7 +565,7 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
             const float* line = memory;
             for (size_t j = 0; j < numLines; ++j, line += stride)
             {
-                const int32_t newer = lineRead[i].whole[j];
+                const int32_t newer = lineRead[i].newest[j];
                 a[j] = line[newer];
                 b[j] = line[(newer - 1) & mask];
             }

@@ -179,7 +179,7 @@ private:
     // them, so their loads can start early; one row of eight per sample.
     struct LineReads
     {
-        int32_t whole[numLines];
+        int32_t newest[numLines]; // index of the newer of the two samples read, in its line
         float frac[numLines];
     };
     std::array<LineReads, chunkCapacity> lineRead {};
