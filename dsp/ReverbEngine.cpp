@@ -453,21 +453,18 @@ template <int k>
     return __builtin_shufflevector (doubled, doubled, k, k, k, k, k + 4, k + 4, k + 4, k + 4);
 }
 
-// memory[index[j]] for each lane j.
-template <bool avx2>
-[[gnu::always_inline]] inline dsp::Float8 gather (const float* memory, dsp::Int8 index) noexcept
-{
-    dsp::Float8 v;
-    for (int j = 0; j < 8; ++j)
-        v[j] = memory[index[j]];
-    return v;
-}
-
 #if VESKA_X86
-template <>
-__attribute__ ((target ("avx2"))) inline dsp::Float8 gather<true> (const float* memory, dsp::Int8 index) noexcept
+// The two samples each line is read between: a[j] = line j at newest[j], b[j] = the one before,
+// each line starting at lineStart[j] in memory; one gather each. Takes and gives its vectors
+// through memory, so no 32-byte vector crosses from code built without AVX into this function.
+__attribute__ ((target ("avx2"))) inline void gatherLinesAvx2 (const float* memory, const int32_t* lineStart, const int32_t* newest,
+                                                               int32_t mask, float* a, float* b) noexcept
 {
-    return dsp::Float8 (_mm256_i32gather_ps (memory, __m256i (index), sizeof (float)));
+    const __m256i start = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineStart));
+    const __m256i newer = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (newest));
+    const __m256i older = _mm256_and_si256 (_mm256_sub_epi32 (newer, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (mask));
+    _mm256_storeu_ps (a, _mm256_i32gather_ps (memory, _mm256_add_epi32 (start, newer), sizeof (float)));
+    _mm256_storeu_ps (b, _mm256_i32gather_ps (memory, _mm256_add_epi32 (start, older), sizeof (float)));
 }
 #endif
 } // namespace
@@ -510,7 +507,6 @@ template <bool avx2, bool withShimmer>
 inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
 {
     using dsp::Float8;
-    using dsp::Int8;
 
     // All eight lines in one vector: the arithmetic of each lane is that of its line alone.
     Float8 loop, gap, damped, shimmerSigns;
@@ -527,7 +523,9 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
     float* const memory = lines.memory.data();
     const int32_t mask = lines.mask;
     const int32_t stride = lines.stride;
-    const Int8 lineStart = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * stride;
+    int32_t lineStarts[numLines];
+    for (size_t j = 0; j < numLines; ++j)
+        lineStarts[j] = int32_t (j) * stride;
     int32_t write = lines.write;
     const float dampCoef = damping[0].coef;
     const float feed = inputGain;
@@ -552,14 +550,16 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
 
         Float8 frac, a, b;
         __builtin_memcpy (&frac, lineRead[i].frac, sizeof (frac));
+#if VESKA_X86
         if constexpr (avx2)
         {
-            Int8 newer;
-            __builtin_memcpy (&newer, lineRead[i].newest, sizeof (newer));
-            a = gather<avx2> (memory, lineStart + newer);
-            b = gather<avx2> (memory, lineStart + ((newer - 1) & mask));
+            float gotA[numLines], gotB[numLines];
+            gatherLinesAvx2 (memory, lineStarts, lineRead[i].newest, mask, gotA, gotB);
+            __builtin_memcpy (&a, gotA, sizeof (a));
+            __builtin_memcpy (&b, gotB, sizeof (b));
         }
         else
+#endif
         {
             // Plain loads, with the positions taken straight from the plan.
             const float* line = memory;
