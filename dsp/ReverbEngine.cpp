@@ -523,9 +523,11 @@ inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
     float* const memory = lines.memory.data();
     const int32_t mask = lines.mask;
     const int32_t stride = lines.stride;
+#if VESKA_X86
     int32_t lineStarts[numLines];
     for (size_t j = 0; j < numLines; ++j)
         lineStarts[j] = int32_t (j) * stride;
+#endif
     int32_t write = lines.write;
     const float dampCoef = damping[0].coef;
     const float feed = inputGain;
