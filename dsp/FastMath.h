@@ -1,10 +1,10 @@
 #pragma once
 
-// Our own sine and hyperbolic tangent: double-precision polynomials, written once for a scalar
-// and for vectors of any width, so the engines' vector loops and the plain per-sample reference
-// in the tests compute the very same bits, and the result does not depend on which version of
-// the maths library a machine happens to pick. Both stay within about 1e-16 of the true value,
-// so a result rounded to single precision is almost always the correctly rounded one.
+// Our own sine and hyperbolic tangent, written once for a scalar and for vectors of any width, so
+// the engines' vector loops and the plain per-sample reference in the tests compute the very same
+// bits, and the result does not depend on which version of the maths library a machine happens
+// to pick. The double-precision sine and tanh stay within about 1e-16 of the true values; the
+// LFO sine, single precision throughout, within 2e-7.
 //
 // The algorithms rely on round-to-nearest and on the compiler not fusing a multiply and an add
 // (the library is built with -ffp-contract=off).
@@ -50,8 +50,16 @@ inline constexpr double expm1Coefs[] { 0.166666666666666666667,    0.04166666666
 // Beyond this, tanh is +/-1 to double precision; clamping keeps 2^k finite.
 inline constexpr double tanhArgumentLimit = 20.0;
 
-template <typename D, std::size_t N>
-[[gnu::always_inline]] inline D polynomial (D x, const double (&c)[N]) noexcept
+// Adding 1.5 * 2^23 does the same for a float of magnitude below 2^22.
+inline constexpr float roundingMagicFloat = 12582912.0f;
+
+// With u in quarter turns, |u| <= 1/2: sin (pi u / 2) = u s(u^2), fitted to 3e-9, and
+// cos (pi u / 2) = 1 + u^2 c(u^2), fitted to 2e-10.
+inline constexpr float quarterSineCoefs[] { 1.57079632195f, -0.64596347748f, 0.0796802151784f, -0.00460214131361f };
+inline constexpr float quarterCosineCoefs[] { -1.23370054937f, 0.253669410328f, -0.0208615279533f, 0.000906738654399f };
+
+template <typename D, typename C, std::size_t N>
+[[gnu::always_inline]] inline D polynomial (D x, const C (&c)[N]) noexcept
 {
     D sum = splat<D> (c[N - 1]);
     for (std::size_t i = N - 1; i-- > 0;)
@@ -95,15 +103,25 @@ template <typename D>
     return expm1 / (expm1 + 2.0);
 }
 
-// The sine of a single-precision argument, rounded to single precision.
-[[gnu::always_inline]] inline float sine (float x) noexcept { return float (sineOf (double (x))); }
-
-[[gnu::always_inline]] inline Float8 sine (Float8 x) noexcept
+// sin (2 pi phase), in single precision throughout, on a float or a vector of floats: the LFOs'
+// sine, whose phase runs over [0, 1). The reduction works from the phase itself, where it is exact:
+// four times the phase, less its nearest whole number of quarter turns, leaves no rounding at all.
+template <typename F>
+[[gnu::always_inline]] inline F sineOfTurn (F phase) noexcept
 {
-    const auto wide = __builtin_convertvector (x, Double8);
-    const Double4 low = sineOf (Double4 (__builtin_shufflevector (wide, wide, 0, 1, 2, 3)));
-    const Double4 high = sineOf (Double4 (__builtin_shufflevector (wide, wide, 4, 5, 6, 7)));
-    return __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7), Float8);
+    using namespace detail;
+    using U = typename BitsOf<F>::type;
+    const F quarters = phase * 4.0f;
+    const F shifted = quarters + roundingMagicFloat;
+    const F u = quarters - (shifted - roundingMagicFloat);
+    const F u2 = u * u;
+    const F sine = u * polynomial (u2, quarterSineCoefs);
+    const F cosine = 1.0f + u2 * polynomial (u2, quarterCosineCoefs);
+    // The quarter's number, from the rounded sum's low bits: an odd quarter takes the cosine, the
+    // second half turn the sign.
+    const U quarter = std::bit_cast<U> (shifted);
+    const F picked = (quarter & 1u) != 0u ? cosine : sine;
+    return std::bit_cast<F> (std::bit_cast<U> (picked) ^ ((quarter & 2u) << 30));
 }
 
 // tanh of a single-precision argument, rounded to single precision.

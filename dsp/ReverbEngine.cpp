@@ -416,8 +416,9 @@ inline void Engine::planShimmerHeads (int n) noexcept
         float v = u + 0.5f;
         if (v >= 1.0f)
             v -= 1.0f;
-        windowA[i] = pi * u;
-        windowB[i] = pi * v;
+        // Half turns: the windows are sin (pi u) squared.
+        windowA[i] = 0.5f * u;
+        windowB[i] = 0.5f * v;
 
         // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
         // speed: an octave up. The heads are half a window apart and their squared-sine windows
@@ -431,13 +432,13 @@ inline void Engine::planShimmerHeads (int n) noexcept
     }
     shimmerPhase = ramp;
 
-    // The windows, eight samples at a time: sin (pi u) squared.
+    // The windows, eight samples at a time.
     for (size_t i = 0; i < size_t (n); i += 8)
     {
-        dsp::Float8 angleA, angleB;
-        __builtin_memcpy (&angleA, windowA.data() + i, sizeof (angleA));
-        __builtin_memcpy (&angleB, windowB.data() + i, sizeof (angleB));
-        const dsp::Float8 sineA = dsp::sine (angleA), sineB = dsp::sine (angleB);
+        dsp::Float8 turnA, turnB;
+        __builtin_memcpy (&turnA, windowA.data() + i, sizeof (turnA));
+        __builtin_memcpy (&turnB, windowB.data() + i, sizeof (turnB));
+        const dsp::Float8 sineA = dsp::sineOfTurn (turnA), sineB = dsp::sineOfTurn (turnB);
         const dsp::Float8 squareA = sineA * sineA, squareB = sineB * sineB;
         __builtin_memcpy (windowA.data() + i, &squareA, sizeof (squareA));
         __builtin_memcpy (windowB.data() + i, &squareB, sizeof (squareB));
@@ -489,7 +490,7 @@ inline void Engine::planLineReads (int n) noexcept
     {
         phase += step;
         phase = phase >= 1.0f ? phase - 1.0f : phase;
-        const Float8 wobble = dsp::sine (twoPi * phase);
+        const Float8 wobble = dsp::sineOfTurn (phase);
         Float8 delay = base * sizeRun[i] + wobble * depth + 2.0f;
         delay = longest < delay ? longest : delay;
         const Int8 whole = __builtin_convertvector (delay, Int8);

@@ -22,6 +22,8 @@ using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Double8 = double __attribute__ ((vector_size (64)));
 using Bits2 = uint64_t __attribute__ ((vector_size (16)));
+using Words4 = uint32_t __attribute__ ((vector_size (16)));
+using Words8 = uint32_t __attribute__ ((vector_size (32)));
 using Bits4 = uint64_t __attribute__ ((vector_size (32)));
 
 // The unsigned integer of the same shape, for bit manipulation.
@@ -31,6 +33,21 @@ template <>
 struct BitsOf<double>
 {
     using type = uint64_t;
+};
+template <>
+struct BitsOf<float>
+{
+    using type = uint32_t;
+};
+template <>
+struct BitsOf<Float4>
+{
+    using type = Words4;
+};
+template <>
+struct BitsOf<Float8>
+{
+    using type = Words8;
 };
 template <>
 struct BitsOf<Double2>

@@ -1,28 +1,17 @@
-// Our own sine and tanh: how close they come to the true values, and that the scalar and vector
+// Our own sines and tanh: how close they come to the true values, and that the scalar and vector
 // forms give the same bits (the engines use the vector forms, the references the scalar ones).
 
 #include "dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 
 namespace
 {
-// Distance in units in the last place of single precision.
-int64_t ulpsApart (float a, float b)
-{
-    int32_t ia, ib;
-    std::memcpy (&ia, &a, 4);
-    std::memcpy (&ib, &b, 4);
-    if ((ia < 0) != (ib < 0))
-        return a == b ? 0 : std::llabs (int64_t (ia & 0x7fffffff)) + std::llabs (int64_t (ib & 0x7fffffff));
-    return std::llabs (int64_t (ia) - int64_t (ib));
-}
-
 // `count` floats spread at random over [from, to), and the ends themselves.
 template <typename Check>
 void forFloats (float from, float to, int count, Check&& check)
@@ -36,38 +25,52 @@ void forFloats (float from, float to, int count, Check&& check)
 }
 } // namespace
 
-TEST (FastMath, SineIsTheCorrectlyRoundedSineAlmostEverywhere)
+TEST (FastMath, DoubleSineStaysWithinTwoUnitsOfDoublePrecision)
 {
-    // The LFO's arguments are 2 pi phase, phase in [0, 1); the shimmer's are pi u.
-    int64_t checked = 0, offByOne = 0;
+    // The echo's LFOs take it at 2 pi phase and a quarter turn on.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> angle (-8.0, 8.0);
     double worstError = 0.0;
-    forFloats (-6.3f, 6.3f, 2000000, [&] (float x) {
-        const long double exact = std::sin ((long double) x);
-        const double poly = dsp::sineOf (double (x));
-        worstError = std::max (worstError, double (std::fabs ((long double) poly - exact)));
-        const auto rounded = float (exact);
-        const auto got = dsp::sine (x);
-        const auto apart = ulpsApart (got, rounded);
-        ASSERT_LE (apart, 1) << x;
-        offByOne += apart;
-        ++checked;
-    });
-    EXPECT_GT (checked, 1000000);
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const double x = angle (rng);
+        worstError = std::max (worstError, double (std::fabs ((long double) dsp::sineOf (x) - std::sin ((long double) x))));
+    }
     EXPECT_LT (worstError, 4.0e-16);
-    // Only where the true value lies within about 1e-16 of a rounding midpoint.
-    EXPECT_LT (double (offByOne) / double (checked), 1.0e-5) << offByOne << " of " << checked;
-}
-
-TEST (FastMath, SineKeepsItsSymmetriesAndZeros)
-{
-    EXPECT_EQ (dsp::sine (0.0f), 0.0f);
-    for (float x : { 0.1f, 1.0f, 2.5f, 4.0f, 6.0f })
-        EXPECT_EQ (dsp::sine (-x), -dsp::sine (x)) << x;
+    EXPECT_EQ (dsp::sineOf (0.0), 0.0);
     // Near a multiple of pi the error stays tiny in absolute terms: the double nearest pi is not
     // pi, and its sine is 1.2246467991473532e-16.
     EXPECT_NEAR (dsp::sineOf (3.14159265358979323846), 1.2246467991473532e-16, 1.0e-25);
-    EXPECT_NEAR (dsp::sine (3.14159274f), -8.742278e-8f, 1.0e-14f);
     EXPECT_NEAR (dsp::sineOf (1.5707963267948966), 1.0, 2.3e-16);
+}
+
+TEST (FastMath, LfoSineStaysWithinTwoTenthsOfAMillionth)
+{
+    // Phases in [0, 1), densest near 0 as floats are; the worst error over every float there is 9e-8.
+    double worstError = 0.0;
+    forFloats (0.0f, 1.0f, 4000000, [&] (float phase) {
+        const long double exact = std::sin (2.0L * 3.14159265358979323846264338327950288L * (long double) phase);
+        worstError = std::max (worstError, double (std::fabs ((long double) dsp::sineOfTurn (phase) - exact)));
+    });
+    forFloats (0.0f, 1.0e-3f, 200000, [&] (float phase) {
+        const long double exact = std::sin (2.0L * 3.14159265358979323846264338327950288L * (long double) phase);
+        worstError = std::max (worstError, double (std::fabs ((long double) dsp::sineOfTurn (phase) - exact)));
+    });
+    EXPECT_LT (worstError, 2.0e-7);
+}
+
+TEST (FastMath, LfoSineIsExactAtTheQuarterTurnsAndOddAboutHalfATurn)
+{
+    EXPECT_EQ (dsp::sineOfTurn (0.0f), 0.0f);
+    EXPECT_EQ (dsp::sineOfTurn (0.25f), 1.0f);
+    EXPECT_EQ (dsp::sineOfTurn (0.5f), 0.0f);
+    EXPECT_EQ (dsp::sineOfTurn (0.75f), -1.0f);
+    // 1 - phase is exact for a phase of at least a half, and so is the symmetry.
+    forFloats (0.5f, 1.0f, 200000, [&] (float phase) { ASSERT_EQ (dsp::sineOfTurn (1.0f - phase), -dsp::sineOfTurn (phase)) << phase; });
+    // Just short of a whole turn, the sine is just below zero, not a jump.
+    const float last = std::nextafter (1.0f, 0.0f);
+    EXPECT_LT (dsp::sineOfTurn (last), 0.0f);
+    EXPECT_GT (dsp::sineOfTurn (last), -1.0e-6f);
 }
 
 TEST (FastMath, TanhStaysWithinAFewUnitsOfDoublePrecision)
@@ -104,14 +107,18 @@ TEST (FastMath, SingleTanhApproximationStaysWithinFourTenthsOfAMillionth)
 TEST (FastMath, VectorFormsGiveTheScalarBits)
 {
     std::mt19937 rng (11);
-    std::uniform_real_distribution<float> angle (0.0f, 6.2831855f);
+    std::uniform_real_distribution<float> phase (0.0f, 1.0f);
     std::uniform_real_distribution<double> argument (-12.0, 12.0);
     for (int round = 0; round < 20000; ++round)
     {
         dsp::Float8 x;
+        dsp::Float4 x4;
         for (int j = 0; j < 8; ++j)
-            x[j] = angle (rng);
-        const dsp::Float8 s = dsp::sine (x);
+            x[j] = phase (rng);
+        for (int j = 0; j < 4; ++j)
+            x4[j] = x[2 * j + 1];
+        const dsp::Float8 s = dsp::sineOfTurn (x);
+        const dsp::Float4 s4 = dsp::sineOfTurn (x4);
         dsp::Double4 wide;
         dsp::Double2 pair;
         for (int j = 0; j < 4; ++j)
@@ -122,7 +129,9 @@ TEST (FastMath, VectorFormsGiveTheScalarBits)
         const auto tanhs = dsp::tanhOf (wide);
         const auto pairTanhs = dsp::tanhOf (pair);
         for (int j = 0; j < 8; ++j)
-            ASSERT_EQ (s[j], dsp::sine (x[j])) << x[j];
+            ASSERT_EQ (std::bit_cast<uint32_t> (s[j]), std::bit_cast<uint32_t> (dsp::sineOfTurn (x[j]))) << x[j];
+        for (int j = 0; j < 4; ++j)
+            ASSERT_EQ (std::bit_cast<uint32_t> (s4[j]), std::bit_cast<uint32_t> (dsp::sineOfTurn (x4[j]))) << x4[j];
         for (int j = 0; j < 4; ++j)
         {
             ASSERT_EQ (sines[j], dsp::sineOf (wide[j])) << wide[j];

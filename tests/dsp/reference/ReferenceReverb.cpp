@@ -259,7 +259,7 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
             lfoPhase[j] -= 1.0f;
         // The engine's own sine, so that the line delays, which must match to the last bit, do
         // not depend on the maths library.
-        float D = baseLength[j] * sizeNow + dsp::sine (2.0f * pi * lfoPhase[j]) * modDepth + 2.0f;
+        float D = baseLength[j] * sizeNow + dsp::sineOfTurn (lfoPhase[j]) * modDepth + 2.0f;
         D = std::min (D, float (maxDelay));
         const float y = lines[j].backFractional (D);
         const float s = damping[j].lowPass (y);
