@@ -130,24 +130,25 @@ template <typename F>
 // tanh in single precision throughout, within 4e-7 of the true value (a few units in the last
 // place): a rational function that is 1 to single precision at the clamp. For a signal that is
 // only heard and fed back, never for anything that sets a delay or must match to the bit.
-[[gnu::always_inline]] inline float tanhApprox (float x) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F tanhApprox (F x) noexcept
 {
     constexpr float limit = 7.90531110763549805f;
     constexpr float tiny = 0.0004f; // below this tanh(x) is x to single precision
-    const float c = x < -limit ? -limit : (x > limit ? limit : x);
-    const float x2 = c * c;
-    float p = -2.76076847742355e-16f;
+    const F c = x < -limit ? splat<F> (-limit) : (x > limit ? splat<F> (limit) : x);
+    const F x2 = c * c;
+    F p = splat<F> (-2.76076847742355e-16f);
     p = p * x2 + 2.00018790482477e-13f;
     p = p * x2 - 8.60467152213735e-11f;
     p = p * x2 + 5.12229709037114e-08f;
     p = p * x2 + 1.48572235717979e-05f;
     p = p * x2 + 6.37261928875436e-04f;
     p = p * x2 + 4.89352455891786e-03f;
-    float q = 1.19825839466702e-06f;
+    F q = splat<F> (1.19825839466702e-06f);
     q = q * x2 + 1.18534705686654e-04f;
     q = q * x2 + 2.26843463243900e-03f;
     q = q * x2 + 4.89352518554385e-03f;
-    return (x < tiny && x > -tiny) ? x : c * p / q;
+    return ((x < tiny) & (x > -tiny)) ? x : c * p / q;
 }
 } // namespace dsp
 

@@ -17,6 +17,7 @@ namespace dsp
 {
 using Float4 = float __attribute__ ((vector_size (16)));
 using Float8 = float __attribute__ ((vector_size (32)));
+using Int4 = int32_t __attribute__ ((vector_size (16)));
 using Int8 = int32_t __attribute__ ((vector_size (32)));
 using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
@@ -25,6 +26,26 @@ using Bits2 = uint64_t __attribute__ ((vector_size (16)));
 using Words4 = uint32_t __attribute__ ((vector_size (16)));
 using Words8 = uint32_t __attribute__ ((vector_size (32)));
 using Bits4 = uint64_t __attribute__ ((vector_size (32)));
+
+// The widest float vector of the portable build (SSE2, NEON) and of the AVX2 build. Code for
+// either is written on the one it is given: GCC carries out a 32-byte vector's arithmetic in two
+// halves on a 16-byte target, but its comparisons and shuffles lane by lane, through memory.
+template <typename V>
+inline constexpr int lanesOf = int (sizeof (V) / sizeof (float));
+
+// The signed 32-bit integer vector of the same width.
+template <typename V>
+struct IntsOf;
+template <>
+struct IntsOf<Float4>
+{
+    using type = Int4;
+};
+template <>
+struct IntsOf<Float8>
+{
+    using type = Int8;
+};
 
 // The unsigned integer of the same shape, for bit manipulation.
 template <typename D>
