@@ -56,6 +56,20 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
+template <typename T, typename V = T>
+[[gnu::always_inline]] inline V load (const void* from) noexcept
+{
+    V v;
+    __builtin_memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store (void* to, V v) noexcept
+{
+    __builtin_memcpy (to, &v, sizeof (v));
+}
+
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
@@ -123,8 +137,8 @@ void Engine::prepare (double newRate)
     useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
     appliedValid = false;
     lines.resize (maxDelay + networkRingPad);
-    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
-    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
+    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad, chunkCapacity);
+    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad, chunkCapacity);
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
             stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
@@ -290,132 +304,136 @@ void Engine::applyParams (const Params& p, bool snap)
     chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
+template <typename V>
 inline void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept
 {
+    constexpr int width = dsp::lanesOf<V>;
     float* const xL = netInL.data();
     float* const xR = netInR.data();
 
+    // The glides. Once a step leaves every value where it was, each stays there for good, and
+    // the pass takes them as they stand.
+    float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
+    const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
+    const bool settled = pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
+                         && stretch + (stretchTarget - stretch) * sizeGlide == stretch && grav + (gravTarget - grav) * gravityGlide == grav;
+    if (settled)
     {
-        float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
-        const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
-        float* const bufL = predelayL.buffer.data();
-        float* const bufR = predelayR.buffer.data();
-        const int32_t mask = predelayL.mask;
-        int32_t write = predelayL.write;
-        for (int i = 0; i < n; ++i)
+        std::fill_n (freezeRun.begin(), n, frozen);
+        std::fill_n (sizeRun.begin(), n, stretch);
+        std::fill_n (gravityRun.begin(), n, grav);
+    }
+    else
+    {
+        for (size_t i = 0; i < size_t (n); ++i)
         {
             pre += (preTarget - pre) * predelayGlide;
             frozen += (freezeTarget - frozen) * freezeGlide;
             stretch += (stretchTarget - stretch) * sizeGlide;
             grav += (gravTarget - grav) * gravityGlide;
-            freezeRun[size_t (i)] = frozen;
-            sizeRun[size_t (i)] = stretch;
-            gravityRun[size_t (i)] = grav;
-
-            // Freezing fades the input out so nothing new enters the held tail.
-            const float g = 1.0f - frozen;
-            bufL[write] = inL[i] * g;
-            bufR[write] = inR[i] * g;
-            write = (write + 1) & mask;
-            xL[i] = dsp::Ring::readLinear (bufL, mask, write, pre);
-            xR[i] = dsp::Ring::readLinear (bufR, mask, write, pre);
+            predelayRun[i] = pre;
+            freezeRun[i] = frozen;
+            sizeRun[i] = stretch;
+            gravityRun[i] = grav;
         }
-        predelayL.write = predelayR.write = write;
         predelayNow = pre;
         freezeNow = frozen;
         sizeNow = stretch;
         gravityNow = grav;
     }
 
+    // The pre-delay: the pass's input goes in first, then each sample is read back as it would
+    // be right after its own write. Freezing fades the input out so nothing new enters the held tail.
+    const int32_t first = predelayL.write;
+    for (auto [in, ring] : { std::pair { inL, &predelayL }, std::pair { inR, &predelayR } })
     {
-        float* const buf = erLine.buffer.data();
-        const int32_t mask = erLine.mask;
-        int32_t write = erLine.write;
+        for (size_t i = 0; i < size_t (n); i += width)
+            store (scratch.data() + i, load<V> (in + i) * (1.0f - load<V> (freezeRun.data() + i)));
+        ring->pushRun (scratch.data(), n);
+    }
+    const int32_t mask = predelayL.mask;
+    if (settled)
+    {
+        // One delay for the whole pass: each side is read as two runs, which the mirrored start
+        // of the ring keeps from wrapping.
+        const auto whole = int32_t (pre);
+        const float frac = pre - float (whole);
+        for (auto [x, ring] : { std::pair { xL, &predelayL }, std::pair { xR, &predelayR } })
+        {
+            const float* const newer = ring->buffer.data() + ((first - whole) & mask);
+            const float* const older = ring->buffer.data() + ((first - 1 - whole) & mask);
+            for (size_t i = 0; i < size_t (n); i += width)
+            {
+                const V a = load<V> (newer + i);
+                store (x + i, a + frac * (load<V> (older + i) - a));
+            }
+        }
+    }
+    else
+    {
+        const float* const bufL = predelayL.buffer.data();
+        const float* const bufR = predelayR.buffer.data();
         for (int i = 0; i < n; ++i)
         {
-            erLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
-            write = (write + 1) & mask;
+            const int32_t written = (first + i + 1) & mask;
+            xL[i] = dsp::Ring::readLinear (bufL, mask, written, predelayRun[size_t (i)]);
+            xR[i] = dsp::Ring::readLinear (bufR, mask, written, predelayRun[size_t (i)]);
         }
-        erLine.write = write;
     }
+
+    for (size_t i = 0; i < size_t (n); i += width)
+        store (scratch.data() + i, (load<V> (xL + i) + load<V> (xR + i)) * 0.5f);
+    erLine.pushRun (scratch.data(), n);
 
     for (auto [chain, x] : { std::pair { &diffuseL, xL }, std::pair { &diffuseR, xR } })
         for (auto& stage : *chain)
             diffuse (stage, x, n);
 
-    {
-        float* const buf = gravityLine.buffer.data();
-        const int32_t mask = gravityLine.mask;
-        int32_t write = gravityLine.write;
-        for (int i = 0; i < n; ++i)
-        {
-            gravityLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
-            write = (write + 1) & mask;
-        }
-        gravityLine.write = write;
-    }
+    for (size_t i = 0; i < size_t (n); i += width)
+        store (scratch.data() + i, (load<V> (xL + i) + load<V> (xR + i)) * 0.5f);
+    gravityLine.pushRun (scratch.data(), n);
 }
 
-// The tap sums, eight samples at a time: each run of eight is read straight from the ring (its
+// The tap sums, two vectors of samples at a time: each run is read straight from the ring (its
 // mirrored start keeps a run from wrapping) and the sums stay in registers across the taps, each
 // sample's sum taking its taps in order.
-[[gnu::always_inline]] inline dsp::Float8 runOfEight (const float* ring, int32_t mask, int32_t start) noexcept
+template <typename V, size_t numTaps>
+[[gnu::always_inline]] inline void sumTaps (const dsp::Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
+                                            const std::array<float, numTaps>& gains, float* sums) noexcept
 {
-    dsp::Float8 run;
-    __builtin_memcpy (&run, ring + (start & mask), sizeof (run));
-    return run;
+    constexpr int width = dsp::lanesOf<V>;
+    const float* ring = line.buffer.data();
+    const int32_t mask = line.mask;
+    for (int i = 0; i < n; i += 2 * width)
+    {
+        V sum0 {}, sum1 {};
+        for (size_t k = 0; k < numTaps; ++k)
+        {
+            const float* run = ring + ((firstWrite - taps[k] + i) & mask);
+            sum0 += gains[k] * load<V> (run);
+            sum1 += gains[k] * load<V> (run + width);
+        }
+        store (sums + i, sum0);
+        store (sums + i + width, sum1);
+    }
 }
 
+template <typename V>
 inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
-    const float* ring = erLine.buffer.data();
-    const int32_t mask = erLine.mask;
-    for (int i = 0; i < n; i += tapRun)
-    {
-        dsp::Float8 sumL {}, sumR {};
-        for (size_t k = 0; k < numEarly; ++k)
-        {
-            const dsp::Float8 tap = runOfEight (ring, mask, firstWrite - erTap[k] + i);
-            sumL += erGainL[k] * tap;
-            sumR += erGainR[k] * tap;
-        }
-        __builtin_memcpy (earlyL.data() + i, &sumL, sizeof (sumL));
-        __builtin_memcpy (earlyR.data() + i, &sumR, sizeof (sumR));
-    }
+    sumTaps<V> (erLine, firstWrite, n, erTap, erGainL, earlyL.data());
+    sumTaps<V> (erLine, firstWrite, n, erTap, erGainR, earlyR.data());
 }
 
+template <typename V>
 inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
-    const float* ring = gravityLine.buffer.data();
-    const int32_t mask = gravityLine.mask;
-    for (int i = 0; i < n; i += tapRun)
-    {
-        dsp::Float8 sumL {}, sumR {};
-        for (size_t k = 0; k < numGravityTaps; ++k)
-        {
-            sumL += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapA[k] + i);
-            sumR += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapB[k] + i);
-        }
-        __builtin_memcpy (gravityL.data() + i, &sumL, sizeof (sumL));
-        __builtin_memcpy (gravityR.data() + i, &sumR, sizeof (sumR));
-    }
+    sumTaps<V> (gravityLine, firstWrite, n, gravityTapA, gravityGain, gravityL.data());
+    sumTaps<V> (gravityLine, firstWrite, n, gravityTapB, gravityGain, gravityR.data());
 }
 
 namespace
 {
-template <typename T, typename V = T>
-[[gnu::always_inline]] inline V load (const void* from) noexcept
-{
-    V v;
-    __builtin_memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline void store (void* to, V v) noexcept
-{
-    __builtin_memcpy (to, &v, sizeof (v));
-}
 
 // Each sample's sign bit flipped where the mask has it set.
 template <typename V, typename W>
@@ -825,10 +843,10 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
         const int32_t erFirst = erLine.write;
         const int32_t gravityFirst = gravityLine.write;
 
-        runInputStages (inL + start, inR + start, n, freezeTarget);
+        runInputStages<V> (inL + start, inR + start, n, freezeTarget);
 
         if (earlyOn)
-            sumEarlyTaps (n, erFirst);
+            sumEarlyTaps<V> (n, erFirst);
         else
         {
             std::fill_n (earlyL.begin(), n, 0.0f);
@@ -838,15 +856,20 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
         // The taps are summed only for the samples where the gravity amount is audible; the
         // amount glides per sample, so the gate is per sample too.
         if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g > gravityGate; }))
-            sumGravityTaps (n, gravityFirst);
-        for (size_t i = 0; i < size_t (n); ++i)
+            sumGravityTaps<V> (n, gravityFirst);
+        // Gravity crossfades the diffused input toward the tap sums; at 0 it leaves it as it is.
+        if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g != 0.0f; }))
         {
-            const float g = gravityRun[i];
-            const bool audible = g > gravityGate;
-            const float gA = audible ? gravityNorm * gravityL[i] : 0.0f;
-            const float gB = audible ? gravityNorm * gravityR[i] : 0.0f;
-            netInL[i] = netInL[i] + g * (gA - netInL[i]);
-            netInR[i] = netInR[i] + g * (gB - netInR[i]);
+            for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+            {
+                const V g = load<V> (gravityRun.data() + i);
+                const auto audible = g > gravityGate;
+                const V gA = audible ? gravityNorm * load<V> (gravityL.data() + i) : V {};
+                const V gB = audible ? gravityNorm * load<V> (gravityR.data() + i) : V {};
+                const V nL = load<V> (netInL.data() + i), nR = load<V> (netInR.data() + i);
+                store (netInL.data() + i, nL + g * (gA - nL));
+                store (netInR.data() + i, nR + g * (gB - nR));
+            }
         }
 
         planLineReads<V> (n);

@@ -87,8 +87,8 @@ private:
     static constexpr int numStages = 4;
     // Samples handled per pass; the tap sums and the network's line writes run across these.
     static constexpr int chunkCapacity = 256;
-    // The tap sums run over eight samples at a time (a multiple of which chunkCapacity is).
-    static constexpr int tapRun = 8;
+    // The tap sums run over up to sixteen samples at a time (a multiple of which chunkCapacity is).
+    static constexpr int tapRun = 16;
 
     // The loops below are compiled twice, for the portable and the AVX2 build of render; V is
     // the widest float vector of the build.
@@ -98,8 +98,11 @@ private:
 #if VESKA_X86
     __attribute__ ((target ("avx2"))) void renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #endif
+    template <typename V>
     [[gnu::always_inline]] inline void runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept;
+    template <typename V>
     [[gnu::always_inline]] inline void sumEarlyTaps (int n, int32_t firstWrite) noexcept;
+    template <typename V>
     [[gnu::always_inline]] inline void sumGravityTaps (int n, int32_t firstWrite) noexcept;
     template <typename V>
     [[gnu::always_inline]] inline void planShimmerHeads (int n) noexcept;
@@ -179,7 +182,8 @@ private:
     std::array<float, chunkCapacity> netInL {}, netInR {};
     std::array<float, chunkCapacity> earlyL {}, earlyR {};
     std::array<float, chunkCapacity> gravityL {}, gravityR {};
-    std::array<float, chunkCapacity> freezeRun {}, sizeRun {}, gravityRun {};
+    std::array<float, chunkCapacity> predelayRun {}, freezeRun {}, sizeRun {}, gravityRun {};
+    std::array<float, chunkCapacity> scratch {};
 
     // The shimmer's read positions do not depend on the signal, so they are worked out for a
     // whole pass first.
