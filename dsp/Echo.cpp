@@ -265,10 +265,18 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
 
     // The loop runs in chunks short enough that no read reaches a frame written in the same chunk,
     // so the saturation and the writes of a whole chunk can follow its reads, several samples at
-    // a time.
+    // a time. The reads themselves are planned first: where they fall depends on the modulation
+    // and the wear, never on the signal.
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
+        struct Reads
+        {
+            int32_t main, left, right; // the frame each read's run starts at
+            double dropGain;
+            Double4 frac; // main left, main right, second left, second right
+        };
+        Reads reads[kLongestChunk];
         Double2 unsaturated[kLongestChunk + 1];
         Double2 hissAdded[kLongestChunk + 1];
 
@@ -329,20 +337,29 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             const double rightDelay = secondDelay + secondOffset;
 
             const auto mainWhole = int32_t (mainDelay), leftWhole = int32_t (secondDelay), rightWhole = int32_t (rightDelay);
-            const Double4 frac { mainDelay - mainWhole, mainDelay - mainWhole, secondDelay - leftWhole, rightDelay - rightWhole };
-
             // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
             const int32_t here = write + i;
-            const dsp::Float8 mainRun = ring.run4 (frames, here - mainWhole);
-            const dsp::Float8 leftRun = ring.run4 (frames, here - leftWhole);
-            const dsp::Float8 rightRun = ring.run4 (frames, here - rightWhole);
+            reads[i] = { here - mainWhole, here - leftWhole, here - rightWhole, dropGain,
+                         Double4 { mainDelay - mainWhole, mainDelay - mainWhole, secondDelay - leftWhole, rightDelay - rightWhole } };
+
+            // Drawn here, in the generator's order, and added after the saturation.
+            if constexpr (! clean)
+                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Reads& read = reads[i];
+            const dsp::Float8 mainRun = ring.run4 (frames, read.main);
+            const dsp::Float8 leftRun = ring.run4 (frames, read.left);
+            const dsp::Float8 rightRun = ring.run4 (frames, read.right);
             // Lanes: main left, main right, second left (from the right channel), second right.
             const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
             const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
             const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
             const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
             const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
-            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGain;
+            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, read.frac) * read.dropGain;
 
             grit = grit == kGritHold - 1 ? 0 : grit + 1;
             Double2 mainRepeat { repeats[0], repeats[1] };
@@ -363,10 +380,6 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             Double2 y = onePole ? a : lowered;
             h += (y - h) * highCoeff;
             unsaturated[i] = y - h;
-
-            // Drawn here, in the generator's order, and added after the saturation.
-            if constexpr (! clean)
-                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
 
             if (outL != nullptr)
                 outL[start + i] = float (out[0]);
