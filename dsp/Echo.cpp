@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "dsp/FastMath.h"
 #include "dsp/VectorPath.h"
@@ -65,6 +66,20 @@ constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 // 1 / kGritSteps, exact: a power of two, so multiplying by it is dividing by kGritSteps.
 constexpr double kGritStep = 1.0 / kGritSteps;
 static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
+
+template <typename T>
+[[gnu::always_inline]] inline T load (const void* from) noexcept
+{
+    T v;
+    __builtin_memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void store (void* to, T v) noexcept
+{
+    __builtin_memcpy (to, &v, sizeof (v));
+}
 
 // The grit's rounding, halves away from zero, as std::round but for both channels at once and
 // without a branch on the value (which would be a coin toss for the predictor): for the small
@@ -221,18 +236,18 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
 template <bool digital, int wear>
 void Echo::runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    run<digital, wear> (b, inL, inR, outL, outR, numSamples);
+    run<dsp::Double2, digital, wear> (b, inL, inR, outL, outR, numSamples);
 }
 
 #if VESKA_X86
 template <bool digital, int wear>
 __attribute__ ((target ("avx2"))) void Echo::runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    run<digital, wear> (b, inL, inR, outL, outR, numSamples);
+    run<dsp::Double4, digital, wear> (b, inL, inR, outL, outR, numSamples);
 }
 #endif
 
-template <bool digital, int wear>
+template <typename W, bool digital, int wear>
 inline void Echo::run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     using dsp::Double2;
@@ -267,19 +282,24 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
     // so the saturation and the writes of a whole chunk can follow its reads, several samples at
     // a time. The reads themselves are planned first: where they fall depends on the modulation
     // and the wear, never on the signal.
+    constexpr int width = int (sizeof (W) / sizeof (double));
+    using Wholes = typename dsp::IntsOf<W>::type;
+    W lane {};
+    for (int k = 0; k < width; ++k)
+        lane[k] = double (k);
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
-        struct Reads
-        {
-            int32_t main, left, right; // the frame each read's run starts at
-            double dropGain;
-            Double4 frac; // main left, main right, second left, second right
-        };
-        Reads reads[kLongestChunk];
-        Double2 unsaturated[kLongestChunk + 1];
-        Double2 hissAdded[kLongestChunk + 1];
+        // Per sample, and a vector's width beyond for the loops that take whole vectors.
+        constexpr int room = kLongestChunk + 4;
+        double delays[room], firstSines[room], secondSines[room], wobbles[room], dropGains[room];
+        double mainFracs[room], leftFracs[room], rightFracs[room];
+        int32_t mainStarts[room], leftStarts[room], rightStarts[room];
+        Double2 unsaturated[room];
+        Double2 hissAdded[room];
+        Double2 outs[room];
 
+        // What moves from sample to sample: the glide, the LFOs, the wobble and the dropouts.
         for (int i = 0; i < n; ++i)
         {
             delay += (targetDelay - delay) * glide;
@@ -326,52 +346,72 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             }
             dropGain += (dropGoal - dropGain) * kDropSmoothing;
 
-            // Every term is zero or positive: modulation only ever lengthens the delay.
-            const Double2 swing = (0.5 + 0.5 * sines) * depth;
-            const double modulation = swing[0] + swing[1] + (0.5 + 0.5 * wobble) * wobbleDepth;
-
-            const double mainDelay = std::clamp (delay + modulation, kShortestRead, maxDelay);
-            const double secondDelay = std::clamp (delay * q + modulation, kShortestRead, maxDelay);
-            // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
-            // repeats: the left reads the right channel, the right reads the left a little later.
-            const double rightDelay = secondDelay + secondOffset;
-
-            const auto mainWhole = int32_t (mainDelay), leftWhole = int32_t (secondDelay), rightWhole = int32_t (rightDelay);
-            // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
-            const int32_t here = write + i;
-            reads[i] = { here - mainWhole, here - leftWhole, here - rightWhole, dropGain,
-                         Double4 { mainDelay - mainWhole, mainDelay - mainWhole, secondDelay - leftWhole, rightDelay - rightWhole } };
+            delays[i] = delay;
+            firstSines[i] = sines[0];
+            secondSines[i] = sines[1];
+            wobbles[i] = wobble;
+            dropGains[i] = dropGain;
 
             // Drawn here, in the generator's order, and added after the saturation.
             if constexpr (! clean)
                 hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
         }
+        for (int i = n; i < n + width; ++i)
+            delays[i] = firstSines[i] = secondSines[i] = wobbles[i] = 0.0;
+
+        // Where each sample's reads fall, a vector of samples at a time.
+        const auto clampDelay = [&] (W d) {
+            const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (maxDelay);
+            return d < lowest ? lowest : (highest < d ? highest : d); // as std::clamp
+        };
+        for (int i = 0; i < n; i += width)
+        {
+            // Every term is zero or positive: modulation only ever lengthens the delay.
+            const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * depth[0], warble = (0.5 + 0.5 * load<W> (secondSines + i)) * depth[1];
+            const W modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * wobbleDepth;
+            const W glided = load<W> (delays + i);
+            const W mainDelay = clampDelay (glided + modulation);
+            const W secondDelay = clampDelay (glided * q + modulation);
+            // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
+            // repeats: the left reads the right channel, the right reads the left a little later.
+            const W rightDelay = secondDelay + secondOffset;
+
+            // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
+            const Wholes here = write + i - 2 + __builtin_convertvector (lane, Wholes);
+            for (auto [d, fracs, starts] : { std::tuple { mainDelay, mainFracs, mainStarts }, std::tuple { secondDelay, leftFracs, leftStarts },
+                                             std::tuple { rightDelay, rightFracs, rightStarts } })
+            {
+                const Wholes whole = __builtin_convertvector (d, Wholes);
+                store (fracs + i, d - __builtin_convertvector (whole, W));
+                store (starts + i, (here - whole) & mask);
+            }
+        }
 
         for (int i = 0; i < n; ++i)
         {
-            const Reads& read = reads[i];
-            const dsp::Float8 mainRun = ring.run4 (frames, read.main);
-            const dsp::Float8 leftRun = ring.run4 (frames, read.left);
-            const dsp::Float8 rightRun = ring.run4 (frames, read.right);
+            const dsp::Float8 mainRun = load<dsp::Float8> (frames + mainStarts[i]);
+            const dsp::Float8 leftRun = load<dsp::Float8> (frames + leftStarts[i]);
+            const dsp::Float8 rightRun = load<dsp::Float8> (frames + rightStarts[i]);
             // Lanes: main left, main right, second left (from the right channel), second right.
             const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
             const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
             const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
             const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
             const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
-            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, read.frac) * read.dropGain;
+            const Double4 frac { mainFracs[i], mainFracs[i], leftFracs[i], rightFracs[i] };
+            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGains[i];
 
-            grit = grit == kGritHold - 1 ? 0 : grit + 1;
             Double2 mainRepeat { repeats[0], repeats[1] };
             if constexpr (broken)
             {
+                grit = grit == kGritHold - 1 ? 0 : grit + 1;
                 if (grit == 0)
                     gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
                 mainRepeat = gritHeld;
             }
 
             const Double4 mixed = gains * Double4 { mainRepeat[0], mainRepeat[1], repeats[2], repeats[3] };
-            const Double2 out = Double2 { mixed[0], mixed[1] } + Double2 { mixed[2], mixed[3] };
+            outs[i] = Double2 { mixed[0], mixed[1] } + Double2 { mixed[2], mixed[3] };
 
             // Only the main repeat recirculates; the loop colours it a little more each time round.
             const Double2 x = mainRepeat * fb + Double2 { inL[start + i], inR[start + i] };
@@ -380,12 +420,17 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             Double2 y = onePole ? a : lowered;
             h += (y - h) * highCoeff;
             unsaturated[i] = y - h;
-
-            if (outL != nullptr)
-                outL[start + i] = float (out[0]);
-            if (outR != nullptr)
-                outR[start + i] = float (out[1]);
         }
+        // The grit's clock runs on when there is no grit, for a later change of wear.
+        if constexpr (! broken)
+            grit = (grit + n) % kGritHold;
+
+        if (outL != nullptr)
+            for (int i = 0; i < n; ++i)
+                outL[start + i] = float (outs[i][0]);
+        if (outR != nullptr)
+            for (int i = 0; i < n; ++i)
+                outR[start + i] = float (outs[i][1]);
 
         // Saturation, two samples of both channels at a time.
         unsaturated[n] = hissAdded[n] = Double2 {};

@@ -17,6 +17,7 @@ namespace dsp
 {
 using Float4 = float __attribute__ ((vector_size (16)));
 using Float8 = float __attribute__ ((vector_size (32)));
+using Int2 = int32_t __attribute__ ((vector_size (8)));
 using Int4 = int32_t __attribute__ ((vector_size (16)));
 using Int8 = int32_t __attribute__ ((vector_size (32)));
 using Double2 = double __attribute__ ((vector_size (16)));
@@ -33,9 +34,19 @@ using Bits4 = uint64_t __attribute__ ((vector_size (32)));
 template <typename V>
 inline constexpr int lanesOf = int (sizeof (V) / sizeof (float));
 
-// The signed 32-bit integer vector of the same width.
+// The signed 32-bit integer vector of as many lanes.
 template <typename V>
 struct IntsOf;
+template <>
+struct IntsOf<Double2>
+{
+    using type = Int2;
+};
+template <>
+struct IntsOf<Double4>
+{
+    using type = Int4;
+};
 template <>
 struct IntsOf<Float4>
 {
