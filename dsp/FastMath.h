@@ -53,10 +53,9 @@ inline constexpr double tanhArgumentLimit = 20.0;
 // Adding 1.5 * 2^23 does the same for a float of magnitude below 2^22.
 inline constexpr float roundingMagicFloat = 12582912.0f;
 
-// With u in quarter turns, |u| <= 1/2: sin (pi u / 2) = u s(u^2), fitted to 3e-9, and
-// cos (pi u / 2) = 1 + u^2 c(u^2), fitted to 2e-10.
-inline constexpr float quarterSineCoefs[] { 1.57079632195f, -0.64596347748f, 0.0796802151784f, -0.00460214131361f };
-inline constexpr float quarterCosineCoefs[] { -1.23370054937f, 0.253669410328f, -0.0208615279533f, 0.000906738654399f };
+// With r in half turns, |r| <= 1/2: sin (pi r) = r s(r^2), fitted to 7e-9 and then nudged by a few
+// units in the last place for the smallest error in single-precision arithmetic.
+inline constexpr float halfTurnSineCoefs[] { 3.14159274f, -5.1677103f, 2.55007648f, -0.598289967f, 0.0776554719f };
 
 template <typename D, typename C, std::size_t N>
 [[gnu::always_inline]] inline D polynomial (D x, const C (&c)[N]) noexcept
@@ -105,23 +104,18 @@ template <typename D>
 
 // sin (2 pi phase), in single precision throughout, on a float or a vector of floats: the LFOs'
 // sine, whose phase runs over [0, 1). The reduction works from the phase itself, where it is exact:
-// four times the phase, less its nearest whole number of quarter turns, leaves no rounding at all.
+// twice the phase, less its nearest whole number of half turns, leaves no rounding at all.
 template <typename F>
 [[gnu::always_inline]] inline F sineOfTurn (F phase) noexcept
 {
     using namespace detail;
     using U = typename BitsOf<F>::type;
-    const F quarters = phase * 4.0f;
-    const F shifted = quarters + roundingMagicFloat;
-    const F u = quarters - (shifted - roundingMagicFloat);
-    const F u2 = u * u;
-    const F sine = u * polynomial (u2, quarterSineCoefs);
-    const F cosine = 1.0f + u2 * polynomial (u2, quarterCosineCoefs);
-    // The quarter's number, from the rounded sum's low bits: an odd quarter takes the cosine, the
-    // second half turn the sign.
-    const U quarter = std::bit_cast<U> (shifted);
-    const F picked = (quarter & 1u) != 0u ? cosine : sine;
-    return std::bit_cast<F> (std::bit_cast<U> (picked) ^ ((quarter & 2u) << 30));
+    const F halves = phase * 2.0f;
+    const F shifted = halves + roundingMagicFloat;
+    const F r = halves - (shifted - roundingMagicFloat);
+    const F s = r * polynomial (r * r, halfTurnSineCoefs);
+    // sin (pi (k + r)) = (-1)^k sin (pi r): k's lowest bit, from the rounded sum, moved to the sign.
+    return std::bit_cast<F> (std::bit_cast<U> (s) ^ (std::bit_cast<U> (shifted) << 31));
 }
 
 // tanh of a single-precision argument, rounded to single precision.

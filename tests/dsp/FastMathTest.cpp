@@ -46,7 +46,7 @@ TEST (FastMath, DoubleSineStaysWithinTwoUnitsOfDoublePrecision)
 
 TEST (FastMath, LfoSineStaysWithinTwoTenthsOfAMillionth)
 {
-    // Phases in [0, 1), densest near 0 as floats are; the worst error over every float there is 9e-8.
+    // Phases in [0, 1), densest near 0 as floats are; the worst error over every float there is 1.6e-7.
     double worstError = 0.0;
     forFloats (0.0f, 1.0f, 4000000, [&] (float phase) {
         const long double exact = std::sin (2.0L * 3.14159265358979323846264338327950288L * (long double) phase);
