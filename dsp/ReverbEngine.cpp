@@ -142,8 +142,8 @@ void Engine::prepare (double newRate)
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
             stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
-    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, tapRun - 1);
-    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, tapRun - 1);
+    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, chunkCapacity + tapRun - 1);
+    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, chunkCapacity + tapRun - 1);
 
     shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
     shimmerLine.resize (shimmerWindow + shimmerRingPad);
@@ -394,24 +394,24 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     gravityLine.pushRun (scratch.data(), n);
 }
 
-// The tap sums, two vectors of samples at a time: each run is read straight from the ring (its
-// mirrored start keeps a run from wrapping) and the sums stay in registers across the taps, each
-// sample's sum taking its taps in order.
+// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
+// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
+// ring, which its mirrored start keeps from wrapping.
 template <typename V, size_t numTaps>
 [[gnu::always_inline]] inline void sumTaps (const dsp::Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
                                             const std::array<float, numTaps>& gains, float* sums) noexcept
 {
     constexpr int width = dsp::lanesOf<V>;
-    const float* ring = line.buffer.data();
-    const int32_t mask = line.mask;
+    const float* runs[numTaps];
+    for (size_t k = 0; k < numTaps; ++k)
+        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
     for (int i = 0; i < n; i += 2 * width)
     {
         V sum0 {}, sum1 {};
         for (size_t k = 0; k < numTaps; ++k)
         {
-            const float* run = ring + ((firstWrite - taps[k] + i) & mask);
-            sum0 += gains[k] * load<V> (run);
-            sum1 += gains[k] * load<V> (run + width);
+            sum0 += gains[k] * load<V> (runs[k] + i);
+            sum1 += gains[k] * load<V> (runs[k] + i + width);
         }
         store (sums + i, sum0);
         store (sums + i + width, sum1);
@@ -618,8 +618,9 @@ inline void Engine::planLineReads (int n) noexcept
         const int32_t newest = lines.write + int32_t (i) - 1;
         for (size_t g = 0; g < parts; ++g)
         {
+            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
             V p = phase[g] + step[g];
-            p = p >= 1.0f ? p - 1.0f : p;
+            p -= std::bit_cast<V> ((p >= 1.0f) & std::bit_cast<Ints> (dsp::splat<V> (1.0f)));
             phase[g] = p;
             V delay = base[g] * size + dsp::sineOfTurn (p) * depth + 2.0f;
             delay = longest < delay ? longest : delay;
