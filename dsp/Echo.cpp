@@ -265,7 +265,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
     const Double2 depth = b.depth, step = b.step, turnCos = b.turnCos, turnSin = b.turnSin;
     const double wobbleDepth = b.wobbleDepth;
     const double fb = b.fb, q = b.q, maxDelay = b.maxDelay, secondOffset = b.secondOffset;
-    const Double4 gains { b.mainGain, b.mainGain, b.secondGain, b.secondGain };
+    const double mainGain = b.mainGain, secondGain = b.secondGain;
     const int32_t dropGuard = b.dropGuard;
 
     dsp::StereoFrame* const frames = ring.buffer.data();
@@ -305,7 +305,8 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             delay += (targetDelay - delay) * glide;
 
             phases += step;
-            phases = phases >= 1.0 ? phases - 1.0 : phases;
+            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
+            phases -= std::bit_cast<Double2> ((phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
             // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
             // few samples they are taken afresh from the phases, before rounding errors can grow.
             if (untilAnchor-- == 0)
@@ -389,19 +390,44 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
 
         for (int i = 0; i < n; ++i)
         {
-            const dsp::Float8 mainRun = load<dsp::Float8> (frames + mainStarts[i]);
-            const dsp::Float8 leftRun = load<dsp::Float8> (frames + leftStarts[i]);
-            const dsp::Float8 rightRun = load<dsp::Float8> (frames + rightStarts[i]);
-            // Lanes: main left, main right, second left (from the right channel), second right.
-            const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
-            const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
-            const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
-            const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
-            const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
-            const Double4 frac { mainFracs[i], mainFracs[i], leftFracs[i], rightFracs[i] };
-            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGains[i];
+            // Both channels of the main repeat, and the second repeat's left (read from the right
+            // channel) and right (from the left), each from four frames: two before the delay's
+            // sample, the sample, one newer.
+            Double2 mainRepeat, secondRepeat;
+            if constexpr (width == 4)
+            {
+                const dsp::Float8 mainRun = load<dsp::Float8> (frames + mainStarts[i]);
+                const dsp::Float8 leftRun = load<dsp::Float8> (frames + leftStarts[i]);
+                const dsp::Float8 rightRun = load<dsp::Float8> (frames + rightStarts[i]);
+                // Lanes: main left, main right, second left, second right.
+                const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
+                const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
+                const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
+                const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
+                const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
+                const Double4 frac { mainFracs[i], mainFracs[i], leftFracs[i], rightFracs[i] };
+                const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGains[i];
+                mainRepeat = Double2 { repeats[0], repeats[1] };
+                secondRepeat = Double2 { repeats[2], repeats[3] };
+            }
+            else
+            {
+                const dsp::StereoFrame* const mainRun = frames + mainStarts[i];
+                const dsp::StereoFrame* const leftRun = frames + leftStarts[i];
+                const dsp::StereoFrame* const rightRun = frames + rightStarts[i];
+                Double2 mainFrames[kReadRun], secondFrames[kReadRun];
+                for (size_t k = 0; k < kReadRun; ++k)
+                {
+                    mainFrames[k] = dsp::widen (mainRun[k]);
+                    secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
+                }
+                using Read = dsp::RingOf<dsp::StereoFrame>;
+                mainRepeat = Read::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { mainFracs[i], mainFracs[i] })
+                             * dropGains[i];
+                secondRepeat = Read::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { leftFracs[i], rightFracs[i] })
+                               * dropGains[i];
+            }
 
-            Double2 mainRepeat { repeats[0], repeats[1] };
             if constexpr (broken)
             {
                 grit = grit == kGritHold - 1 ? 0 : grit + 1;
@@ -410,8 +436,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
                 mainRepeat = gritHeld;
             }
 
-            const Double4 mixed = gains * Double4 { mainRepeat[0], mainRepeat[1], repeats[2], repeats[3] };
-            outs[i] = Double2 { mixed[0], mixed[1] } + Double2 { mixed[2], mixed[3] };
+            outs[i] = mainGain * mainRepeat + secondGain * secondRepeat;
 
             // Only the main repeat recirculates; the loop colours it a little more each time round.
             const Double2 x = mainRepeat * fb + Double2 { inL[start + i], inR[start + i] };
@@ -432,21 +457,19 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             for (int i = 0; i < n; ++i)
                 outR[start + i] = float (outs[i][1]);
 
-        // Saturation, two samples of both channels at a time.
+        // Saturation, a vector of both channels of one or two samples at a time.
         unsaturated[n] = hissAdded[n] = Double2 {};
-        for (int i = 0; i < n; i += 2)
+        for (int i = 0; i < n; i += width / 2)
         {
-            Double4 y { unsaturated[i][0], unsaturated[i][1], unsaturated[i + 1][0], unsaturated[i + 1][1] };
+            W y = load<W> (unsaturated + i);
             if constexpr (digital)
-                y = y < -kHardClip ? dsp::splat<Double4> (-kHardClip) : (y > kHardClip ? dsp::splat<Double4> (kHardClip) : y);
+                y = y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);
             else
                 y = dsp::tanhOf (drive * y) / drive;
             if constexpr (! clean)
-                y += Double4 { hissAdded[i][0], hissAdded[i][1], hissAdded[i + 1][0], hissAdded[i + 1][1] };
-            const auto stored = __builtin_convertvector (y, dsp::Float4);
-            ring.put (frames, (write + i) & mask, dsp::StereoFrame { stored[0], stored[1] });
-            if (i + 1 < n)
-                ring.put (frames, (write + i + 1) & mask, dsp::StereoFrame { stored[2], stored[3] });
+                y += load<W> (hissAdded + i);
+            for (int k = 0; k < width / 2 && i + k < n; ++k)
+                ring.put (frames, (write + i + k) & mask, dsp::StereoFrame { float (y[2 * k]), float (y[2 * k + 1]) });
         }
         write = (write + n) & mask;
     }
