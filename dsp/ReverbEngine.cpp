@@ -638,9 +638,12 @@ inline void Engine::runNetwork (int n) noexcept
 {
     constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
     // The lines side by side in the lanes: the arithmetic of each lane is that of its line alone.
-    V damped[parts];
+    float states[numLines];
     for (size_t j = 0; j < numLines; ++j)
-        damped[j / width][j % width] = damping[j].state;
+        states[j] = damping[j].state;
+    V damped[parts];
+    for (size_t g = 0; g < parts; ++g)
+        damped[g] = load<V> (states + g * width);
     const float dampCoef = damping[0].coef;
     const float* const memory = lines.memory.data();
 
@@ -663,8 +666,10 @@ inline void Engine::runNetwork (int n) noexcept
             store (mixRows[i].data() + g * width, o[g]);
     }
 
+    for (size_t g = 0; g < parts; ++g)
+        store (states + g * width, damped[g]);
     for (size_t j = 0; j < numLines; ++j)
-        damping[j].state = damped[j / width][j % width];
+        damping[j].state = states[j];
 }
 
 template <typename V>
