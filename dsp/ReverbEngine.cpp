@@ -347,8 +347,12 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     const int32_t first = predelayL.write;
     for (auto [in, ring] : { std::pair { inL, &predelayL }, std::pair { inR, &predelayR } })
     {
-        for (size_t i = 0; i < size_t (n); i += width)
+        // Whole vectors, then the rest one by one: the input holds no more than n samples.
+        int i = 0;
+        for (; i + width <= n; i += width)
             store (scratch.data() + i, load<V> (in + i) * (1.0f - load<V> (freezeRun.data() + i)));
+        for (; i < n; ++i)
+            scratch[size_t (i)] = in[i] * (1.0f - freezeRun[size_t (i)]);
         ring->pushRun (scratch.data(), n);
     }
     const int32_t mask = predelayL.mask;
@@ -800,7 +804,7 @@ int Engine::networkPassLimit() const noexcept
     // while the size glides to its target, less a sample for the rounding of the delay's sum.
     const float shortestLine = *std::min_element (baseLength.begin(), baseLength.end());
     const float shortestRead = shortestLine * std::min (sizeNow, sizeTarget) - std::abs (modDepth) + 2.0f;
-    return shortestRead > float (chunkCapacity + 2) ? chunkCapacity : std::max (1, int (shortestRead) - 2);
+    return shortestRead > 3.0f ? int (std::min (shortestRead, float (chunkCapacity + 2))) - 2 : 1;
 }
 
 void Engine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
