@@ -9,7 +9,6 @@
 #include "dsp/FastMath.h"
 #include "dsp/VectorPath.h"
 
-
 namespace verb
 {
 using namespace tables;
@@ -56,7 +55,7 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
-template <typename T, typename V = T>
+template <typename V>
 [[gnu::always_inline]] inline V load (const void* from) noexcept
 {
     V v;
@@ -438,8 +437,7 @@ inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 
 namespace
 {
-
-// Each sample's sign bit flipped where the mask has it set.
+// Each lane's sign flipped where the mask has its sign bit set.
 template <typename V, typename W>
 [[gnu::always_inline]] inline V flipSigns (V x, W signs) noexcept
 {
@@ -447,6 +445,16 @@ template <typename V, typename W>
 }
 
 constexpr uint32_t signBit = 0x80000000u;
+
+// The mixing table is Sylvester's Hadamard matrix, -1 where row and column share an odd number of
+// set bits, which is what lets the butterflies below stand for it.
+static_assert ([] {
+    for (unsigned j = 0; j < 8; ++j)
+        for (unsigned k = 0; k < 8; ++k)
+            if (hadamard[j][k] != (std::popcount (j & k) % 2 == 0 ? 1.0f : -1.0f))
+                return false;
+    return true;
+}());
 
 // The 8 x 8 Hadamard mix as three butterfly stages, lanes k and k ^ b paired at stage b: lane k
 // takes x[k ^ b] + x[k] where bit b of k is clear and x[k ^ b] - x[k] where it is set.
@@ -500,7 +508,6 @@ template <typename V, size_t parts>
         a[0] = __builtin_shufflevector (x, y, 1, 3, 9, 11, 5, 7, 13, 15);
     }
 }
-
 
 // Eight rows of eight lines, from sample `first`, turned into the lines' runs.
 template <typename V, size_t length>

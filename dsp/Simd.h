@@ -28,9 +28,10 @@ using Words4 = uint32_t __attribute__ ((vector_size (16)));
 using Words8 = uint32_t __attribute__ ((vector_size (32)));
 using Bits4 = uint64_t __attribute__ ((vector_size (32)));
 
-// The widest float vector of the portable build (SSE2, NEON) and of the AVX2 build. Code for
-// either is written on the one it is given: GCC carries out a 32-byte vector's arithmetic in two
-// halves on a 16-byte target, but its comparisons and shuffles lane by lane, through memory.
+// Lanes of a float vector. The engines' loops are written on the widest float vector of the build
+// they are compiled for, Float4 for the portable one (SSE2, NEON) and Float8 for AVX2: GCC carries
+// out a 32-byte vector's arithmetic in two halves on a 16-byte target, but its comparisons and
+// shuffles lane by lane, through memory.
 template <typename V>
 inline constexpr int lanesOf = int (sizeof (V) / sizeof (float));
 
