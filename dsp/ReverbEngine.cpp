@@ -2,8 +2,12 @@
 #include "dsp/ReverbTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
+
+#include "dsp/FastMath.h"
+#include "dsp/VectorPath.h"
 
 namespace verb
 {
@@ -51,17 +55,26 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
-// Four lanes of single precision (SSE on x86, NEON on ARM); element-wise it is plain float math.
-using Quad = float __attribute__ ((vector_size (16)));
+template <typename V>
+[[gnu::always_inline]] inline V load (const void* from) noexcept
+{
+    V v;
+    __builtin_memcpy (&v, from, sizeof (v));
+    return v;
+}
 
-inline Quad splat (float x) { return Quad { x, x, x, x }; }
+template <typename V>
+[[gnu::always_inline]] inline void store (void* to, V v) noexcept
+{
+    __builtin_memcpy (to, &v, sizeof (v));
+}
 
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
 // wrap round the ring nor reach the samples they write (at most `delay` long), so each stretch is
 // a plain loop over disjoint memory that the compiler vectorises.
-void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
+[[gnu::always_inline]] inline void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
 {
     float* const ring = stage.ring.buffer.data();
     const int32_t mask = stage.ring.mask, length = stage.ring.length(), delay = stage.delay;
@@ -88,35 +101,30 @@ void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
     stage.ring.write = write;
 }
 
-// sum[i] += gain * ring[(start + i) & mask] for i < n, split at the wrap so both runs are plain
-// contiguous loops the compiler vectorises. Each sum keeps its own order of taps.
-inline void accumulateTap (float* __restrict sum, const float* __restrict ring, int32_t mask, int32_t start, float gain, int n)
+} // namespace
+
+void Engine::LineBank::resize (int64_t minLength)
 {
-    const int firstRun = std::min (n, int (mask + 1 - start));
-    const float* src = ring + start;
-    for (int i = 0; i < firstRun; ++i)
-        sum[i] += gain * src[i];
-    for (int i = firstRun; i < n; ++i)
-        sum[i] += gain * ring[i - firstRun];
+    length = 1;
+    while (length < minLength && length < (int32_t (1) << 26))
+        length <<= 1;
+    mask = length - 1;
+    write = 0;
+    constexpr int32_t setSpread = 80; // floats: 5 cache lines
+    stride = length + chunkCapacity + setSpread;
+    memory.assign (size_t (stride) * numLines, 0.0f);
 }
 
-inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, const float* __restrict ring, int32_t mask,
-                               int32_t start, float gainL, float gainR, int n)
+size_t Engine::memoryBytes() const noexcept
 {
-    const int firstRun = std::min (n, int (mask + 1 - start));
-    const float* src = ring + start;
-    for (int i = 0; i < firstRun; ++i)
-    {
-        sumL[i] += gainL * src[i];
-        sumR[i] += gainR * src[i];
-    }
-    for (int i = firstRun; i < n; ++i)
-    {
-        sumL[i] += gainL * ring[i - firstRun];
-        sumR[i] += gainR * ring[i - firstRun];
-    }
+    size_t bytes = sizeof (*this) + lines.memory.capacity() * sizeof (float);
+    for (const dsp::Ring* ring : { &predelayL, &predelayR, &erLine, &gravityLine, &shimmerLine })
+        bytes += ring->buffer.capacity() * sizeof (float);
+    for (const auto* chain : { &diffuseL, &diffuseR })
+        for (const auto& stage : *chain)
+            bytes += stage.ring.buffer.capacity() * sizeof (float);
+    return bytes;
 }
-} // namespace
 
 void Engine::prepare (double newRate)
 {
@@ -125,15 +133,16 @@ void Engine::prepare (double newRate)
     const auto perMs = float (newRate / 1000.0);
     const auto fs = float (newRate);
 
-    for (auto& line : lines)
-        line.resize (maxDelay + networkRingPad);
-    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
-    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
+    useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
+    appliedValid = false;
+    lines.resize (maxDelay + networkRingPad);
+    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad, chunkCapacity);
+    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad, chunkCapacity);
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
             stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
-    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad);
-    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad);
+    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, chunkCapacity + tapRun - 1);
+    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, chunkCapacity + tapRun - 1);
 
     shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
     shimmerLine.resize (shimmerWindow + shimmerRingPad);
@@ -157,6 +166,12 @@ void Engine::prepare (double newRate)
         lfoPhase[size_t (j)] = float (j) / float (numLines);
 }
 
+bool Engine::sameSettings (const Params& a, const Params& b) noexcept
+{
+    return a.space == b.space && a.decay == b.decay && a.size == b.size && a.predelayMs == b.predelayMs && a.tone == b.tone
+           && a.gravity == b.gravity && a.shimmer == b.shimmer && a.mod == b.mod && a.freeze == b.freeze;
+}
+
 void Engine::applyParams (const Params& p, bool snap)
 {
     static constexpr int voidSpace = 4;
@@ -173,6 +188,12 @@ void Engine::applyParams (const Params& p, bool snap)
 
     const auto perMs = float (sampleRate / 1000.0);
     const auto fs = float (sampleRate);
+
+    // A record like the last one changes nothing, and the processor applies one every block:
+    // skipping the work keeps short blocks cheap.
+    if (! snap && appliedValid && sameSettings (p, params))
+        return;
+    appliedValid = true;
 
     params = p;
     // Snapped, the freeze and gravity amounts start at the record too, so nothing keeps gliding
@@ -282,124 +303,265 @@ void Engine::applyParams (const Params& p, bool snap)
     chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
-void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget)
+template <typename V>
+inline void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept
 {
+    constexpr int width = dsp::lanesOf<V>;
     float* const xL = netInL.data();
     float* const xR = netInR.data();
 
+    // The glides. Once a step leaves every value where it was, each stays there for good, and
+    // the pass takes them as they stand.
+    float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
+    const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
+    const bool settled = pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
+                         && stretch + (stretchTarget - stretch) * sizeGlide == stretch && grav + (gravTarget - grav) * gravityGlide == grav;
+    if (settled)
     {
-        float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
-        const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
-        float* const bufL = predelayL.buffer.data();
-        float* const bufR = predelayR.buffer.data();
-        const int32_t mask = predelayL.mask;
-        int32_t write = predelayL.write;
-        for (int i = 0; i < n; ++i)
+        std::fill_n (freezeRun.begin(), n, frozen);
+        std::fill_n (sizeRun.begin(), n, stretch);
+        std::fill_n (gravityRun.begin(), n, grav);
+    }
+    else
+    {
+        for (size_t i = 0; i < size_t (n); ++i)
         {
             pre += (preTarget - pre) * predelayGlide;
             frozen += (freezeTarget - frozen) * freezeGlide;
             stretch += (stretchTarget - stretch) * sizeGlide;
             grav += (gravTarget - grav) * gravityGlide;
-            freezeRun[size_t (i)] = frozen;
-            sizeRun[size_t (i)] = stretch;
-            gravityRun[size_t (i)] = grav;
-
-            // Freezing fades the input out so nothing new enters the held tail.
-            const float g = 1.0f - frozen;
-            bufL[write] = inL[i] * g;
-            bufR[write] = inR[i] * g;
-            write = (write + 1) & mask;
-            xL[i] = dsp::Ring::readLinear (bufL, mask, write, pre);
-            xR[i] = dsp::Ring::readLinear (bufR, mask, write, pre);
+            predelayRun[i] = pre;
+            freezeRun[i] = frozen;
+            sizeRun[i] = stretch;
+            gravityRun[i] = grav;
         }
-        predelayL.write = predelayR.write = write;
         predelayNow = pre;
         freezeNow = frozen;
         sizeNow = stretch;
         gravityNow = grav;
     }
 
+    // The pre-delay: the pass's input goes in first, then each sample is read back as it would
+    // be right after its own write. Freezing fades the input out so nothing new enters the held tail.
+    const int32_t first = predelayL.write;
+    for (auto [in, ring] : { std::pair { inL, &predelayL }, std::pair { inR, &predelayR } })
     {
-        float* const buf = erLine.buffer.data();
-        const int32_t mask = erLine.mask;
-        int32_t write = erLine.write;
+        // Whole vectors, then the rest one by one: the input holds no more than n samples.
+        int i = 0;
+        for (; i + width <= n; i += width)
+            store (scratch.data() + i, load<V> (in + i) * (1.0f - load<V> (freezeRun.data() + i)));
+        for (; i < n; ++i)
+            scratch[size_t (i)] = in[i] * (1.0f - freezeRun[size_t (i)]);
+        ring->pushRun (scratch.data(), n);
+    }
+    const int32_t mask = predelayL.mask;
+    if (settled)
+    {
+        // One delay for the whole pass: each side is read as two runs, which the mirrored start
+        // of the ring keeps from wrapping.
+        const auto whole = int32_t (pre);
+        const float frac = pre - float (whole);
+        for (auto [x, ring] : { std::pair { xL, &predelayL }, std::pair { xR, &predelayR } })
+        {
+            const float* const newer = ring->buffer.data() + ((first - whole) & mask);
+            const float* const older = ring->buffer.data() + ((first - 1 - whole) & mask);
+            for (size_t i = 0; i < size_t (n); i += width)
+            {
+                const V a = load<V> (newer + i);
+                store (x + i, a + frac * (load<V> (older + i) - a));
+            }
+        }
+    }
+    else
+    {
+        const float* const bufL = predelayL.buffer.data();
+        const float* const bufR = predelayR.buffer.data();
         for (int i = 0; i < n; ++i)
         {
-            buf[write] = (xL[i] + xR[i]) * 0.5f;
-            write = (write + 1) & mask;
+            const int32_t written = (first + i + 1) & mask;
+            xL[i] = dsp::Ring::readLinear (bufL, mask, written, predelayRun[size_t (i)]);
+            xR[i] = dsp::Ring::readLinear (bufR, mask, written, predelayRun[size_t (i)]);
         }
-        erLine.write = write;
     }
+
+    for (size_t i = 0; i < size_t (n); i += width)
+        store (scratch.data() + i, (load<V> (xL + i) + load<V> (xR + i)) * 0.5f);
+    erLine.pushRun (scratch.data(), n);
 
     for (auto [chain, x] : { std::pair { &diffuseL, xL }, std::pair { &diffuseR, xR } })
         for (auto& stage : *chain)
             diffuse (stage, x, n);
 
+    for (size_t i = 0; i < size_t (n); i += width)
+        store (scratch.data() + i, (load<V> (xL + i) + load<V> (xR + i)) * 0.5f);
+    gravityLine.pushRun (scratch.data(), n);
+}
+
+// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
+// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
+// ring, which its mirrored start keeps from wrapping.
+template <typename V, size_t numTaps>
+[[gnu::always_inline]] inline void sumTaps (const dsp::Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
+                                            const std::array<float, numTaps>& gains, float* sums) noexcept
+{
+    constexpr int width = dsp::lanesOf<V>;
+    const float* runs[numTaps];
+    for (size_t k = 0; k < numTaps; ++k)
+        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
+    for (int i = 0; i < n; i += 2 * width)
     {
-        float* const buf = gravityLine.buffer.data();
-        const int32_t mask = gravityLine.mask;
-        int32_t write = gravityLine.write;
-        for (int i = 0; i < n; ++i)
+        V sum0 {}, sum1 {};
+        for (size_t k = 0; k < numTaps; ++k)
         {
-            buf[write] = (xL[i] + xR[i]) * 0.5f;
-            write = (write + 1) & mask;
+            sum0 += gains[k] * load<V> (runs[k] + i);
+            sum1 += gains[k] * load<V> (runs[k] + i + width);
         }
-        gravityLine.write = write;
+        store (sums + i, sum0);
+        store (sums + i + width, sum1);
     }
 }
 
-void Engine::sumEarlyTaps (int n, int32_t firstWrite)
+template <typename V>
+inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
-    std::fill_n (earlyL.begin(), n, 0.0f);
-    std::fill_n (earlyR.begin(), n, 0.0f);
-    for (size_t k = 0; k < numEarly; ++k)
-        accumulateTapPair (earlyL.data(), earlyR.data(), erLine.buffer.data(), erLine.mask, (firstWrite - erTap[k]) & erLine.mask,
-                           erGainL[k], erGainR[k], n);
+    sumTaps<V> (erLine, firstWrite, n, erTap, erGainL, earlyL.data());
+    sumTaps<V> (erLine, firstWrite, n, erTap, erGainR, earlyR.data());
 }
 
-void Engine::sumGravityTaps (int n, int32_t firstWrite)
+template <typename V>
+inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
-    std::fill_n (gravityL.begin(), n, 0.0f);
-    std::fill_n (gravityR.begin(), n, 0.0f);
-    const float* ring = gravityLine.buffer.data();
-    const int32_t mask = gravityLine.mask;
-    for (size_t k = 0; k < numGravityTaps; ++k)
+    sumTaps<V> (gravityLine, firstWrite, n, gravityTapA, gravityGain, gravityL.data());
+    sumTaps<V> (gravityLine, firstWrite, n, gravityTapB, gravityGain, gravityR.data());
+}
+
+namespace
+{
+// Each lane's sign flipped where the mask has its sign bit set.
+template <typename V, typename W>
+[[gnu::always_inline]] inline V flipSigns (V x, W signs) noexcept
+{
+    return std::bit_cast<V> (std::bit_cast<W> (x) ^ signs);
+}
+
+constexpr uint32_t signBit = 0x80000000u;
+
+// The mixing table is Sylvester's Hadamard matrix, -1 where row and column share an odd number of
+// set bits, which is what lets the butterflies below stand for it.
+static_assert ([] {
+    for (unsigned j = 0; j < 8; ++j)
+        for (unsigned k = 0; k < 8; ++k)
+            if (hadamard[j][k] != (std::popcount (j & k) % 2 == 0 ? 1.0f : -1.0f))
+                return false;
+    return true;
+}());
+
+// The 8 x 8 Hadamard mix as three butterfly stages, lanes k and k ^ b paired at stage b: lane k
+// takes x[k ^ b] + x[k] where bit b of k is clear and x[k ^ b] - x[k] where it is set.
+[[gnu::always_inline]] inline void mixHadamard (dsp::Float8 (&x)[1]) noexcept
+{
+    using dsp::Words8;
+    dsp::Float8 y = x[0];
+    y = __builtin_shufflevector (y, y, 1, 0, 3, 2, 5, 4, 7, 6) + flipSigns (y, Words8 { 0, signBit, 0, signBit, 0, signBit, 0, signBit });
+    y = __builtin_shufflevector (y, y, 2, 3, 0, 1, 6, 7, 4, 5) + flipSigns (y, Words8 { 0, 0, signBit, signBit, 0, 0, signBit, signBit });
+    y = __builtin_shufflevector (y, y, 4, 5, 6, 7, 0, 1, 2, 3) + flipSigns (y, Words8 { 0, 0, 0, 0, signBit, signBit, signBit, signBit });
+    x[0] = y;
+}
+
+// The same on lanes 0..3 and 4..7 held apart; the last stage pairs the two halves, with the same
+// sums and differences (a + -b is a - b).
+[[gnu::always_inline]] inline void mixHadamard (dsp::Float4 (&x)[2]) noexcept
+{
+    using dsp::Words4;
+    for (auto& y : x)
     {
-        accumulateTap (gravityL.data(), ring, mask, (firstWrite - gravityTapA[k]) & mask, gravityGain[k], n);
-        accumulateTap (gravityR.data(), ring, mask, (firstWrite - gravityTapB[k]) & mask, gravityGain[k], n);
+        y = __builtin_shufflevector (y, y, 1, 0, 3, 2) + flipSigns (y, Words4 { 0, signBit, 0, signBit });
+        y = __builtin_shufflevector (y, y, 2, 3, 0, 1) + flipSigns (y, Words4 { 0, 0, signBit, signBit });
+    }
+    const dsp::Float4 low = x[0], high = x[1];
+    x[0] = high + low;
+    x[1] = low - high;
+}
+
+// The two samples each line is read between, for every line: b the older, at the planned index,
+// and a the newer beside it, the pair in one 64-bit load.
+template <typename V, size_t parts>
+[[gnu::always_inline]] inline void readPairs (const float* memory, const int32_t* older, V (&a)[parts], V (&b)[parts]) noexcept
+{
+    auto pair = [memory] (int32_t at) { return load<double> (memory + at); };
+    if constexpr (dsp::lanesOf<V> == 4)
+    {
+        for (size_t g = 0; g < parts; ++g, older += 4)
+        {
+            const auto x = std::bit_cast<dsp::Float4> (dsp::Double2 { pair (older[0]), pair (older[1]) });
+            const auto y = std::bit_cast<dsp::Float4> (dsp::Double2 { pair (older[2]), pair (older[3]) });
+            b[g] = __builtin_shufflevector (x, y, 0, 2, 4, 6);
+            a[g] = __builtin_shufflevector (x, y, 1, 3, 5, 7);
+        }
+    }
+    else
+    {
+        // Pairs 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, as the in-lane shuffles want them.
+        const auto x = std::bit_cast<dsp::Float8> (dsp::Double4 { pair (older[0]), pair (older[1]), pair (older[4]), pair (older[5]) });
+        const auto y = std::bit_cast<dsp::Float8> (dsp::Double4 { pair (older[2]), pair (older[3]), pair (older[6]), pair (older[7]) });
+        b[0] = __builtin_shufflevector (x, y, 0, 2, 8, 10, 4, 6, 12, 14);
+        a[0] = __builtin_shufflevector (x, y, 1, 3, 9, 11, 5, 7, 13, 15);
     }
 }
 
-void Engine::planLineReads (int n)
+// Eight rows of eight lines, from sample `first`, turned into the lines' runs.
+template <typename V, size_t length>
+[[gnu::always_inline]] inline void transposeEight (const std::array<float, 8>* rows, std::array<float, length>* runs, size_t first) noexcept
 {
-    const float depth = modDepth;
-    const auto longest = float (maxDelay);
-    float wobble[chunkCapacity];
-    for (size_t j = 0; j < numLines; ++j)
+    if constexpr (dsp::lanesOf<V> == 8)
     {
-        float phase = lfoPhase[j];
-        const float step = lfoStep[j];
-        for (size_t i = 0; i < size_t (n); ++i)
+        using dsp::Float8;
+        Float8 r[8], t[8];
+        for (size_t k = 0; k < 8; ++k)
+            r[k] = load<Float8> (rows[first + k].data());
+        for (size_t k = 0; k < 8; k += 2)
         {
-            phase += step;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            wobble[i] = std::sin (twoPi * phase);
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
         }
-        lfoPhase[j] = phase;
-
-        auto& read = lineRead[j];
-        const float base = baseLength[j];
-        for (size_t i = 0; i < size_t (n); ++i)
+        for (size_t k = 0; k < 8; k += 4)
         {
-            const float delay = std::min (base * sizeRun[i] + wobble[i] * depth + 2.0f, longest);
-            read.whole[i] = int32_t (delay);
-            read.frac[i] = delay - float (read.whole[i]);
+            r[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            r[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            r[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            r[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (size_t k = 0; k < 4; ++k)
+        {
+            store (runs[k].data() + first, __builtin_shufflevector (r[k], r[k + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+            store (runs[k + 4].data() + first, __builtin_shufflevector (r[k], r[k + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+        }
+    }
+    else
+    {
+        using dsp::Float4;
+        for (size_t rowBlock = 0; rowBlock < 8; rowBlock += 4)
+        {
+            for (size_t lineBlock = 0; lineBlock < 8; lineBlock += 4)
+            {
+                Float4 r[4];
+                for (size_t k = 0; k < 4; ++k)
+                    r[k] = load<Float4> (rows[first + rowBlock + k].data() + lineBlock);
+                const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+                const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+                const size_t at = first + rowBlock;
+                store (runs[lineBlock].data() + at, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
+                store (runs[lineBlock + 1].data() + at, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
+                store (runs[lineBlock + 2].data() + at, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
+                store (runs[lineBlock + 3].data() + at, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
+            }
         }
     }
 }
+} // namespace
 
-void Engine::planShimmerHeads (int n)
+template <typename V>
+inline void Engine::planShimmerHeads (int n) noexcept
 {
     const float window = float (shimmerWindow);
     float ramp = shimmerPhase;
@@ -412,14 +574,13 @@ void Engine::planShimmerHeads (int n)
         float v = u + 0.5f;
         if (v >= 1.0f)
             v -= 1.0f;
+        // Half turns: the windows are sin (pi u) squared.
+        windowA[i] = 0.5f * u;
+        windowB[i] = 0.5f * v;
 
         // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
         // speed: an octave up. The heads are half a window apart and their squared-sine windows
         // sum to 1, so each head jumps back to the far end exactly where its window is zero.
-        const float sinA = std::sin (pi * u);
-        const float sinB = std::sin (pi * v);
-        windowA[i] = sinA * sinA;
-        windowB[i] = sinB * sinB;
         const float delayA = (1.0f - u) * window + 1.0f;
         const float delayB = (1.0f - v) * window + 1.0f;
         headA.whole[i] = int32_t (delayA);
@@ -428,152 +589,281 @@ void Engine::planShimmerHeads (int n)
         headB.frac[i] = delayB - float (headB.whole[i]);
     }
     shimmerPhase = ramp;
+
+    // The windows, a vector of samples at a time.
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        const V sineA = dsp::sineOfTurn (load<V> (windowA.data() + i));
+        const V sineB = dsp::sineOfTurn (load<V> (windowB.data() + i));
+        store (windowA.data() + i, sineA * sineA);
+        store (windowB.data() + i, sineB * sineB);
+    }
 }
 
-template <bool withShimmer>
-void Engine::runNetwork (float* outL, float* outR, int n)
+template <typename V>
+inline void Engine::planLineReads (int n) noexcept
 {
-    // Lines 0..3 and 4..7 as two quads: the per-line arithmetic is the same as line by line, four
-    // lines at a time.
-    float* ring[numLines];
-    Quad loop[2], gap[2], damped[2], shimmerSigns[2];
-    Quad signs[numLines][2];
+    constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
+    using Ints = typename dsp::IntsOf<V>::type;
+    int32_t lineStart[numLines];
     for (size_t j = 0; j < numLines; ++j)
+        lineStart[j] = int32_t (j) * lines.stride;
+    V base[parts], phase[parts], step[parts];
+    Ints start[parts];
+    for (size_t g = 0; g < parts; ++g)
     {
-        ring[j] = lines[j].buffer.data();
-        loop[j / 4][j % 4] = feedback[j];
-        gap[j / 4][j % 4] = feedbackGap[j];
-        damped[j / 4][j % 4] = damping[j].state;
-        shimmerSigns[j / 4][j % 4] = shimmerSign[j];
-        for (size_t k = 0; k < numLines; ++k)
-            signs[k][j / 4][j % 4] = hadamard[k][j];
+        base[g] = load<V> (baseLength.data() + g * width);
+        phase[g] = load<V> (lfoPhase.data() + g * width);
+        step[g] = load<V> (lfoStep.data() + g * width);
+        start[g] = load<Ints> (lineStart + g * width);
     }
-    const int32_t mask = lines[0].mask;
-    int32_t write = lines[0].write;
+    const float depth = modDepth;
+    const auto longest = dsp::splat<V> (float (maxDelay));
+    const int32_t mask = lines.mask;
+
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        const float size = sizeRun[i];
+        // The lines are read before the sample's write: the newer of the two samples read lies
+        // `whole` back from the newest, the older one more.
+        const int32_t newest = lines.write + int32_t (i) - 1;
+        for (size_t g = 0; g < parts; ++g)
+        {
+            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
+            V p = phase[g] + step[g];
+            p -= std::bit_cast<V> ((p >= 1.0f) & std::bit_cast<Ints> (dsp::splat<V> (1.0f)));
+            phase[g] = p;
+            V delay = base[g] * size + dsp::sineOfTurn (p) * depth + 2.0f;
+            delay = longest < delay ? longest : delay;
+            const Ints whole = __builtin_convertvector (delay, Ints);
+            store (lineRead[i].frac + g * width, delay - __builtin_convertvector (whole, V));
+            store (lineRead[i].older + g * width, ((newest - 1 - whole) & mask) + start[g]);
+        }
+    }
+    for (size_t g = 0; g < parts; ++g)
+        store (lfoPhase.data() + g * width, phase[g]);
+}
+
+template <typename V>
+inline void Engine::runNetwork (int n) noexcept
+{
+    constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
+    // The lines side by side in the lanes: the arithmetic of each lane is that of its line alone.
+    float states[numLines];
+    for (size_t j = 0; j < numLines; ++j)
+        states[j] = damping[j].state;
+    V damped[parts];
+    for (size_t g = 0; g < parts; ++g)
+        damped[g] = load<V> (states + g * width);
     const float dampCoef = damping[0].coef;
-    const float feed = inputGain;
-    const float level = erLevel;
-    const float shimmerAmount = params.shimmer;
-    const float shimmerMix = shimmerOutputGain * shimmerAmount;
-    const float shimmerLoop = shimmerFeedback;
-    const float makeUp = outputGain;
-
-    float* const shimmerRing = shimmerLine.buffer.data();
-    const int32_t shimmerMask = shimmerLine.mask;
-    int32_t shimmerWrite = shimmerLine.write;
-    float hp = shimmerHp.state, lp = shimmerLp.state;
-    const float hpCoef = shimmerHp.coef, lpCoef = shimmerLp.coef;
-
-    float dcL = outHpL.state, dcR = outHpR.state;
-    const float dcCoef = outHpL.coef;
+    const float* const memory = lines.memory.data();
 
     for (size_t i = 0; i < size_t (n); ++i)
     {
         const float frozen = freezeRun[i];
+        V a[parts], b[parts];
+        readPairs (memory, lineRead[i].older, a, b);
 
-        Quad o[2];
-        for (size_t h = 0; h < 2; ++h)
+        V o[parts];
+        for (size_t g = 0; g < parts; ++g)
         {
-            Quad a, b, frac;
-            for (size_t lane = 0; lane < 4; ++lane)
-            {
-                const size_t j = 4 * h + lane;
-                const int32_t newer = (write - 1 - lineRead[j].whole[i]) & mask;
-                a[lane] = ring[j][newer];
-                b[lane] = ring[j][(newer - 1) & mask];
-                frac[lane] = lineRead[j].frac[i];
-            }
-            const Quad y = a + frac * (b - a);
-            damped[h] += (y - damped[h]) * dampCoef;
+            const V y = a[g] + load<V> (lineRead[i].frac + g * width) * (b[g] - a[g]);
+            damped[g] += (y - damped[g]) * dampCoef;
             // Frozen, the damping is bypassed so the held tail keeps its brightness.
-            o[h] = damped[h] + frozen * (y - damped[h]);
+            o[g] = damped[g] + frozen * (y - damped[g]);
         }
+        mixHadamard (o);
+        for (size_t g = 0; g < parts; ++g)
+            store (mixRows[i].data() + g * width, o[g]);
+    }
 
-        Quad mixed[2] { splat (o[0][0]), splat (o[0][0]) };
-        for (size_t k = 1; k < numLines; ++k)
-            for (size_t h = 0; h < 2; ++h)
-                mixed[h] += signs[k][h] * o[k / 4][k % 4];
+    for (size_t g = 0; g < parts; ++g)
+        store (states + g * width, damped[g]);
+    for (size_t j = 0; j < numLines; ++j)
+        damping[j].state = states[j];
+}
 
-        // The tail outputs are the two mixes that feed lines 1 and 2.
-        const float tailL = mixed[0][1] * hadamardNorm;
-        const float tailR = mixed[0][2] * hadamardNorm;
+template <typename V>
+inline void Engine::transposeMixes (int n) noexcept
+{
+    for (size_t first = 0; first < size_t (n); first += numLines)
+        transposeEight<V> (mixRows.data(), mixRuns.data(), first);
+    // The tail outputs are the two mixes that feed lines 1 and 2.
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        store (tailL.data() + i, load<V> (mixRuns[1].data() + i) * hadamardNorm);
+        store (tailR.data() + i, load<V> (mixRuns[2].data() + i) * hadamardNorm);
+    }
+}
 
-        float sh = 0.0f;
+template <typename V>
+inline void Engine::runShimmer (int n) noexcept
+{
+    float* const ring = shimmerLine.buffer.data();
+    const int32_t mask = shimmerLine.mask;
+    int32_t write = shimmerLine.write;
+    float hp = shimmerHp.state, lp = shimmerLp.state;
+    const float hpCoef = shimmerHp.coef, lpCoef = shimmerLp.coef;
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        ring[write] = (tailL[i] + tailR[i]) * 0.5f;
+        write = (write + 1) & mask;
+        const float headAOut = dsp::Ring::readLinear (ring, mask, write, headA.whole[i], headA.frac[i]);
+        const float headBOut = dsp::Ring::readLinear (ring, mask, write, headB.whole[i], headB.frac[i]);
+        const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
+        hp += (shifted - hp) * hpCoef;
+        const float y1 = shifted - hp; // high-passed at 200 Hz: no octave-up rumble
+        lp += (y1 - lp) * lpCoef;
+        shimmerOut[i] = lp;
+    }
+    shimmerLine.write = write;
+    shimmerHp.state = hp;
+    shimmerLp.state = lp;
+
+    // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
+    // the held tail does not keep climbing.
+    const float amount = params.shimmer, loop = shimmerFeedback;
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        const V sh = dsp::tanhApprox (shimmerDrive * load<V> (shimmerOut.data() + i)) * (1.0f / shimmerDrive);
+        store (shimmerOut.data() + i, sh);
+        store (shimmerIn.data() + i, (1.0f - load<V> (freezeRun.data() + i)) * amount * loop * sh);
+    }
+}
+
+template <typename V, bool withShimmer>
+inline void Engine::writeLines (int n) noexcept
+{
+    constexpr int width = dsp::lanesOf<V>;
+    const int32_t write = lines.write, length = lines.length;
+    const float feed = inputGain;
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        float* const line = lines.memory.data() + j * size_t (lines.stride);
+        const float loop = feedback[j], gap = feedbackGap[j], sign = shimmerSign[j];
+        const float* const side = j % 2 == 0 ? netInL.data() : netInR.data(); // even lines take the left
+        const float* const mixed = mixRuns[j].data();
+        // Written on from `write` even past the line's end; what lands there is moved round below.
+        float* const to = line + write;
+        int i = 0;
+        for (; i + width <= n; i += width)
+        {
+            const V gain = (loop + load<V> (freezeRun.data() + i) * gap) * hadamardNorm;
+            V next = gain * load<V> (mixed + i) + feed * load<V> (side + i);
+            if constexpr (withShimmer)
+                next += sign * load<V> (shimmerIn.data() + i);
+            store (to + i, next);
+        }
+        for (; i < n; ++i)
+        {
+            const float gain = (loop + freezeRun[size_t (i)] * gap) * hadamardNorm;
+            float next = gain * mixed[i] + feed * side[i];
+            if constexpr (withShimmer)
+                next += sign * shimmerIn[size_t (i)];
+            to[i] = next;
+        }
+        if (write + n > length)
+            std::copy (line + length, line + write + n, line);
+        else if (write == 0)
+            line[length] = line[0];
+    }
+    lines.write = (write + n) & lines.mask;
+}
+
+template <typename V, bool withShimmer>
+inline void Engine::writeOutputs (float* outL, float* outR, int n) noexcept
+{
+    const float level = erLevel;
+    const float shimmerMix = shimmerOutputGain * params.shimmer;
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        V yL = load<V> (tailL.data() + i) + level * load<V> (earlyL.data() + i);
+        V yR = load<V> (tailR.data() + i) + level * load<V> (earlyR.data() + i);
         if constexpr (withShimmer)
         {
-            shimmerRing[shimmerWrite] = (tailL + tailR) * 0.5f;
-            shimmerWrite = (shimmerWrite + 1) & shimmerMask;
-            const float a = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
-            const float b = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
-            const float y = windowA[i] * a + windowB[i] * b;
-            hp += (y - hp) * hpCoef;
-            const float y1 = y - hp; // high-passed at 200 Hz: no octave-up rumble
-            lp += (y1 - lp) * lpCoef;
-            sh = std::tanh (shimmerDrive * lp) / shimmerDrive;
+            const V sh = shimmerMix * load<V> (shimmerOut.data() + i);
+            yL += sh;
+            yR += sh;
         }
+        store (tailL.data() + i, yL);
+        store (tailR.data() + i, yR);
+    }
 
-        // Frozen, the shimmer stops feeding the loop so the held tail does not keep climbing.
-        const float shimmerIn = (1.0f - frozen) * shimmerAmount * shimmerLoop * sh;
-        const float feedL = feed * netInL[i];
-        const float feedR = feed * netInR[i];
-        const Quad feedSides { feedL, feedR, feedL, feedR }; // even lines take the left
-        for (size_t h = 0; h < 2; ++h)
-        {
-            const Quad gain = loop[h] + frozen * gap[h];
-            const Quad next = gain * hadamardNorm * mixed[h] + feedSides + shimmerSigns[h] * shimmerIn;
-            for (size_t lane = 0; lane < 4; ++lane)
-                ring[4 * h + lane][write] = next[lane];
-        }
-        write = (write + 1) & mask;
-
-        const float yL = tailL + level * earlyL[i] + shimmerMix * sh;
-        const float yR = tailR + level * earlyR[i] + shimmerMix * sh;
+    float dcL = outHpL.state, dcR = outHpR.state;
+    const float dcCoef = outHpL.coef;
+    const float makeUp = outputGain;
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        const float yL = tailL[i], yR = tailR[i];
         dcL += (yL - dcL) * dcCoef;
         dcR += (yR - dcR) * dcCoef;
         outL[i] = (yL - dcL) * makeUp;
         outR[i] = (yR - dcR) * makeUp;
     }
-
-    for (size_t j = 0; j < numLines; ++j)
-    {
-        lines[j].write = write;
-        damping[j].state = damped[j / 4][j % 4];
-    }
     outHpL.state = dcL;
     outHpR.state = dcR;
-    if constexpr (withShimmer)
-    {
-        shimmerLine.write = shimmerWrite;
-        shimmerHp.state = hp;
-        shimmerLp.state = lp;
-    }
+}
+
+int Engine::networkPassLimit() const noexcept
+{
+    // The network's writes wait for the end of a pass, so every read in it must reach back past
+    // the pass's first sample: no line may be read fewer than n samples back. The shortest read
+    // while the size glides to its target, less a sample for the rounding of the delay's sum.
+    const float shortestLine = *std::min_element (baseLength.begin(), baseLength.end());
+    const float shortestRead = shortestLine * std::min (sizeNow, sizeTarget) - std::abs (modDepth) + 2.0f;
+    return shortestRead > 3.0f ? int (std::min (shortestRead, float (chunkCapacity + 2))) - 2 : 1;
 }
 
 void Engine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
     if (numSamples < 1)
         return;
-    if (lines[0].buffer.empty())
+    if (lines.memory.empty())
     {
         std::fill_n (outL, numSamples, 0.0f);
         std::fill_n (outR, numSamples, 0.0f);
         return;
     }
+#if VESKA_X86
+    if (useAvx2)
+    {
+        renderAvx2 (inL, inR, outL, outR, numSamples);
+        return;
+    }
+#endif
+    renderPortable (inL, inR, outL, outR, numSamples);
+}
 
+void Engine::renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<dsp::Float4> (inL, inR, outL, outR, numSamples);
+}
+
+#if VESKA_X86
+__attribute__ ((target ("avx2"))) void Engine::renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<dsp::Float8> (inL, inR, outL, outR, numSamples);
+}
+#endif
+
+template <typename V>
+inline void Engine::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
     const bool earlyOn = erLevel > 0.0f;
     const bool shimmerOn = params.shimmer > shimmerGate;
+    const int passLimit = std::min (chunkLimit, networkPassLimit());
 
     for (int start = 0; start < numSamples;)
     {
-        const int n = std::min (chunkLimit, numSamples - start);
+        const int n = std::min (passLimit, numSamples - start);
         const int32_t erFirst = erLine.write;
         const int32_t gravityFirst = gravityLine.write;
 
-        runInputStages (inL + start, inR + start, n, freezeTarget);
+        runInputStages<V> (inL + start, inR + start, n, freezeTarget);
 
         if (earlyOn)
-            sumEarlyTaps (n, erFirst);
+            sumEarlyTaps<V> (n, erFirst);
         else
         {
             std::fill_n (earlyL.begin(), n, 0.0f);
@@ -583,25 +873,37 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
         // The taps are summed only for the samples where the gravity amount is audible; the
         // amount glides per sample, so the gate is per sample too.
         if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g > gravityGate; }))
-            sumGravityTaps (n, gravityFirst);
-        for (size_t i = 0; i < size_t (n); ++i)
+            sumGravityTaps<V> (n, gravityFirst);
+        // Gravity crossfades the diffused input toward the tap sums; at 0 it leaves it as it is.
+        if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g != 0.0f; }))
         {
-            const float g = gravityRun[i];
-            const bool audible = g > gravityGate;
-            const float gA = audible ? gravityNorm * gravityL[i] : 0.0f;
-            const float gB = audible ? gravityNorm * gravityR[i] : 0.0f;
-            netInL[i] = netInL[i] + g * (gA - netInL[i]);
-            netInR[i] = netInR[i] + g * (gB - netInR[i]);
+            for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+            {
+                const V g = load<V> (gravityRun.data() + i);
+                const auto audible = g > gravityGate;
+                const V gA = audible ? gravityNorm * load<V> (gravityL.data() + i) : V {};
+                const V gB = audible ? gravityNorm * load<V> (gravityR.data() + i) : V {};
+                const V nL = load<V> (netInL.data() + i), nR = load<V> (netInR.data() + i);
+                store (netInL.data() + i, nL + g * (gA - nL));
+                store (netInR.data() + i, nR + g * (gB - nR));
+            }
         }
 
-        planLineReads (n);
+        planLineReads<V> (n);
+        runNetwork<V> (n);
+        transposeMixes<V> (n);
         if (shimmerOn)
         {
-            planShimmerHeads (n);
-            runNetwork<true> (outL + start, outR + start, n);
+            planShimmerHeads<V> (n);
+            runShimmer<V> (n);
+            writeLines<V, true> (n);
+            writeOutputs<V, true> (outL + start, outR + start, n);
         }
         else
-            runNetwork<false> (outL + start, outR + start, n);
+        {
+            writeLines<V, false> (n);
+            writeOutputs<V, false> (outL + start, outR + start, n);
+        }
 
         start += n;
     }
