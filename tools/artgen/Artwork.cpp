@@ -19,6 +19,7 @@ const std::vector<Artwork>& artworks()
         { "recess2.png", 320, 320, 4, paintRecess },
         { "screw.png", 56, 56, 4, paintScrew },
         { "wood2.png", 96, 1600, 3, paintWood },
+        { "icon/veska2-reverb.png", 256, 256, 4, paintAppIcon },
     };
     return list;
 }

@@ -1,4 +1,5 @@
-// The fourteen images of the rack skin. Every painter is a pure function: same pixels on every run.
+// The fourteen images of the rack skin, and the application icon (in a folder of its own, so that
+// it is not embedded in the plug-in). Every painter is a pure function: same pixels on every run.
 
 #pragma once
 
@@ -15,7 +16,7 @@ struct Artwork
     Raster (*paint)();
 };
 
-// In the order of the resource index.
+// The skin in the order of the resource index, then the icon.
 const std::vector<Artwork>& artworks();
 
 // Textures and glows (Textures.cpp).
@@ -35,5 +36,8 @@ Raster paintButtonUp();
 Raster paintButtonDown();
 Raster paintRecess();
 Raster paintBezel();
+
+// The application icon (Icon.cpp).
+Raster paintAppIcon();
 
 } // namespace artgen

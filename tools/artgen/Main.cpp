@@ -28,6 +28,7 @@ int generate (const std::string& directory)
     {
         const Raster image = art.paint();
         const std::string path = directory + "/" + art.fileName;
+        std::filesystem::create_directories (std::filesystem::path (path).parent_path(), error);
         if (image.width != art.width || image.height != art.height || image.channels != art.channels || ! writePng (path, image))
         {
             std::fprintf (stderr, "veska_artgen: failed to write %s\n", path.c_str());
