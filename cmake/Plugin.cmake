@@ -13,6 +13,7 @@ juce_add_plugin(VESKA2Reverb
     COMPANY_WEBSITE "https://veska.audio"
     PRODUCT_NAME "VESKA2 Reverb"
     DESCRIPTION "Algorithmic reverb with a built-in echo"
+    VERSION "${PROJECT_VERSION}"
     BUNDLE_ID "audio.veska.veska2reverb"
     PLUGIN_MANUFACTURER_CODE Vska
     PLUGIN_CODE Vrb2
@@ -42,6 +43,12 @@ target_compile_definitions(VESKA2Reverb PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # The LV2 wrapper's default URI is not ours; say it explicitly.
 target_compile_definitions(VESKA2Reverb_LV2 PRIVATE "JucePlugin_LV2URI=\"${VESKA_LV2_URI}\"")
+# The Standalone runs our own application class (tools/standalone): JUCE's window and audio set-up,
+# with the version in the title, a word when no audio device is open, and a clean quit on SIGTERM.
+target_sources(VESKA2Reverb_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/tools/standalone/StandaloneApp.cpp")
+target_compile_definitions(VESKA2Reverb_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_link_libraries(VESKA2Reverb_Standalone PRIVATE veska_warnings)
+
 target_link_libraries(VESKA2Reverb
     PRIVATE
         veska_dsp

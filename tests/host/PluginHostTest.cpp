@@ -50,7 +50,8 @@ struct Format
     const char* path;
     bool hostSeesValueTexts; // LV2 has no way to ask a plug-in for the text of a value...
     bool hostSeesOrder;      // ...nor to give its parameters an order (hosts sort them)...
-    bool hostSeesTail;       // ...nor to report a tail length
+    bool hostSeesTail;       // ...nor to report a tail length...
+    bool hostSeesVersion;    // ...and it tells the version in the bundle's description only
 };
 
 void PrintTo (const Format& format, std::ostream* out) { *out << format.name; }
@@ -71,8 +72,8 @@ std::unique_ptr<juce::AudioPluginFormat> lv2InEmptyHome()
 }
 
 const Format formats[] {
-    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, VESKA_VST3_PATH, true, true, true },
-    { "LV2", lv2InEmptyHome, VESKA_LV2_PATH, false, false, false },
+    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, VESKA_VST3_PATH, true, true, true, true },
+    { "LV2", lv2InEmptyHome, VESKA_LV2_PATH, false, false, false, false },
 };
 
 class BuiltPlugin : public testing::TestWithParam<Format>
@@ -82,10 +83,16 @@ protected:
     {
         format = GetParam().make();
         juce::OwnedArray<juce::PluginDescription> found;
-        const auto override = juce::SystemStats::getEnvironmentVariable ("VESKA_TEST_" + juce::String (GetParam().name) + "_PATH", {});
-        format->findAllTypesForFile (found, override.isNotEmpty() ? override : juce::String (GetParam().path));
-        ASSERT_EQ (found.size(), 1) << "no plug-in found at " << GetParam().path;
+        format->findAllTypesForFile (found, path());
+        ASSERT_EQ (found.size(), 1) << "no plug-in found at " << path();
         description = *found[0];
+    }
+
+    // The built bundle, or another copy of it (the one in the package) named by the environment.
+    static juce::String path()
+    {
+        const auto override = juce::SystemStats::getEnvironmentVariable ("VESKA_TEST_" + juce::String (GetParam().name) + "_PATH", {});
+        return override.isNotEmpty() ? override : juce::String (GetParam().path);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load()
@@ -146,6 +153,21 @@ TEST_P (BuiltPlugin, IsAnEffectNamedVeska2Reverb)
         EXPECT_NEAR (p->getTailLengthSeconds(), 30.0, 1e-6);
     }
     EXPECT_EQ (p->getLatencySamples(), 0);
+}
+
+TEST_P (BuiltPlugin, ReportsTheProjectVersion)
+{
+    if (GetParam().hostSeesVersion)
+    {
+        EXPECT_EQ (description.version, VESKA_PROJECT_VERSION);
+    }
+    else
+    {
+        juce::String descriptions;
+        for (const auto& ttl : juce::File (path()).findChildFiles (juce::File::findFiles, false, "*.ttl"))
+            descriptions << ttl.loadFileAsString();
+        EXPECT_TRUE (descriptions.contains ("doap:revision \"" VESKA_PROJECT_VERSION "\"")) << descriptions;
+    }
 }
 
 TEST_P (BuiltPlugin, ShowsTheTwentyEightParametersInOrderWithTheirDefaults)

@@ -425,6 +425,11 @@ int main (int argc, char** argv)
         std::cout << render::usage();
         return 0;
     }
+    if (parsed.options->mode == render::Options::Mode::version)
+    {
+        std::cout << "veska-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
 
     try
     {

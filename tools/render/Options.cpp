@@ -34,7 +34,7 @@ juce::String usage()
     return "usage: veska-render IN OUT [options]\n"
            "       veska-render --demo OUT [options]\n"
            "       veska-render --editor-png OUT.png [--preset ...] [--set ...] [--scale 1|2]\n"
-           "       veska-render --list-params | --list-presets\n"
+           "       veska-render --list-params | --list-presets | --version\n"
            "\n"
            "Runs VESKA2 Reverb over an audio file (WAV, AIFF or FLAC, mono or stereo, any rate)\n"
            "and writes a stereo WAV.\n"
@@ -74,6 +74,8 @@ ParseResult parse (const juce::StringArray& args)
 
         if (arg == "--help" || arg == "-h")
             o.mode = Options::Mode::help;
+        else if (arg == "--version")
+            o.mode = Options::Mode::version;
         else if (arg == "--list-params")
             o.mode = Options::Mode::listParams;
         else if (arg == "--list-presets")

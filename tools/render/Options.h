@@ -9,7 +9,7 @@ namespace render
 // What the command line asked for.
 struct Options
 {
-    enum class Mode { render, demo, editorPng, listParams, listPresets, help };
+    enum class Mode { render, demo, editorPng, listParams, listPresets, help, version };
 
     Mode mode = Mode::render;
     juce::String input, output;
