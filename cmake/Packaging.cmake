@@ -10,6 +10,10 @@ set(VESKA_DOC_DIR "share/doc/${VESKA_PACKAGE_NAME}")
 set(VESKA_PACKAGE_FILES "${CMAKE_SOURCE_DIR}/cmake/debian")
 set(VESKA_PACKAGE_STAGING "${CMAKE_BINARY_DIR}/package-files")
 
+# Installing and packaging take what is built and build nothing themselves: `make package` builds
+# first, and the packaging test runs CPack on the build that `make test` has just made.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 # Directories 0755 and files 0644 whatever the umask of the build, as Debian wants them.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -72,12 +76,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Veska Audio")
 set(CPACK_PACKAGE_CONTACT "Veska Audio <packages@veska.audio>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "algorithmic reverb with a built-in echo (VST3, LV2, Standalone)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "VESKA2 Reverb is a stereo algorithmic reverb with a built-in echo: five spaces, "
-    "gravity, shimmer, modulation, freeze and ducking; natural, gated and reverse tails; "
-    "a digital, analog or tape echo before, after or beside the reverb; and 31 factory presets.\n"
-    "This package holds the VST3 and LV2 plug-ins, the Standalone application and "
-    "veska-render, which runs the reverb over audio files from the command line.")
+# The extended description as it shows in the package's control file, lines under 80 characters.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "VESKA2 Reverb is a stereo algorithmic reverb with a built-in echo: five\n"
+    "spaces, gravity, shimmer, modulation, freeze and ducking; natural, gated\n"
+    "and reverse tails; a digital, analog or tape echo before, after or beside\n"
+    "the reverb; and 31 factory presets.\n"
+    "This package holds the VST3 and LV2 plug-ins, the Standalone application\n"
+    "and veska-render, which runs the reverb over audio files from the command\n"
+    "line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

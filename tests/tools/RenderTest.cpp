@@ -286,6 +286,13 @@ TEST_F (Render, ListsParametersAndPresetsAndRendersTheDemo)
     EXPECT_EQ (runRender ({ "--help" }).exitCode, 0);
 }
 
+TEST_F (Render, ReportsTheVersionThePluginCarries)
+{
+    const auto result = runRender ({ "--version" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output.trim(), "veska-render " JucePlugin_VersionString);
+}
+
 TEST_F (Render, DrawsTheEditorAsTheUserSeesItWhilePlaying)
 {
     const auto out = dir.getChildFile ("editor.png");
