@@ -16,7 +16,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test test-asan test-tsan fuzz bench clean
+.PHONY: all setup build demo test package test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -33,6 +33,12 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package (veska2-reverb_<version>_<arch>.deb), made by CPack from the build and
+# copied into this folder: `sudo apt install ./veska2-reverb_<version>_<arch>.deb`.
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -G DEB -B $(abspath $(BUILD))/package
+	cp $(BUILD)/package/veska2-reverb_*.deb .
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer: every test executable but the
 # host tests, which need the plug-in formats and a second JUCE build with hosting (they run in
