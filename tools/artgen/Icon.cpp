@@ -5,17 +5,15 @@
 
 namespace artgen
 {
-namespace
-{
 namespace icon
 {
     constexpr double size = 256.0;
-    constexpr double margin = 8.0;      // the icon themes' usual breathing room
+    constexpr double margin = 8.0; // the icon themes' usual breathing room
     constexpr double corner = 52.0;
     constexpr double bevel = 5.0;
     constexpr double firstRing = 30.0, ringStep = 21.0, ringWidth = 2.6;
     constexpr int rings = 5;
-    constexpr double ringFade = 0.62;   // each ring this much of the one inside it
+    constexpr double ringFade = 0.62; // each ring this much of the one inside it
     constexpr double coreRadius = 13.0;
 
     // Signed distance to the plate's outline: negative inside.
@@ -54,7 +52,6 @@ namespace icon
         return colour;
     }
 } // namespace icon
-} // namespace
 
 Raster paintAppIcon() { return render ((int) icon::size, (int) icon::size, 4, 4, icon::shade); }
 

@@ -21,7 +21,7 @@
 #if JUCE_LINUX && JUCE_ALSA
 extern "C" // some of ALSA's error declarations lack C linkage of their own
 {
- #include <alsa/asoundlib.h>
+    #include <alsa/asoundlib.h>
 }
 #endif
 
@@ -50,9 +50,7 @@ extern "C" void filterAlsaMessages (const char* file, int line, const char* func
 }
 #endif
 
-class StandaloneApp final : public juce::JUCEApplication,
-                            private juce::ChangeListener,
-                            private juce::Timer
+class StandaloneApp final : public juce::JUCEApplication, private juce::ChangeListener, private juce::Timer
 {
 public:
     StandaloneApp()
@@ -81,9 +79,9 @@ public:
             return;
         }
 
-       #if JUCE_LINUX && JUCE_ALSA
+#if JUCE_LINUX && JUCE_ALSA
         snd_lib_error_set_local (filterAlsaMessages);
-       #endif
+#endif
 
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
@@ -113,13 +111,16 @@ public:
             window->pluginHolder->savePluginState();
 
         // A dialogue still open (the audio settings, a file chooser) is dismissed first.
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-            juce::Timer::callAfterDelay (100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
-        else
+        if (! juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
             quit();
+            return;
+        }
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
     }
 
 private:
