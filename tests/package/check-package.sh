@@ -12,7 +12,10 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
+# The one thing changed from `make package`: gzip, not xz, which takes half a minute here and
+# changes neither the files nor what lintian sees.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack failed"; }
 
 arch=$(dpkg --print-architecture)
 deb="$work/veska2-reverb_${version}_${arch}.deb"
