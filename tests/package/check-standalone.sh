@@ -24,9 +24,13 @@ while [ -z "$shown" ] && [ $tries -lt 100 ]; do
     sleep 0.1
     tries=$((tries + 1))
     kill -0 $pid 2>/dev/null || fail "exited before its window opened"
-    shown=$(xwininfo -root -tree 2>/dev/null | grep -o "\"$title[^\"]*\"" | head -n 1)
+    window=$(xwininfo -root -tree 2>/dev/null | grep "\"$title" | head -n 1)
+    shown=$(echo "$window" | grep -o "\"$title[^\"]*\"")
 done
 [ -n "$shown" ] || fail "no window titled '$title' within 10 s"
+# Big enough for the editor (1172 x 800), so it holds the editor and not a fallback.
+size=$(echo "$window" | grep -o ' [0-9]*x[0-9]*+' | head -n 1 | tr -d ' +')
+[ "${size%x*}" -ge 1172 ] && [ "${size#*x}" -ge 800 ] || fail "window of $size, too small for the editor"
 
 sleep 3
 kill -0 $pid 2>/dev/null || fail "exited by itself"
@@ -43,5 +47,5 @@ else
     [ "$shown" = "\"$title (no audio device open)\"" ] || fail "window title $shown"
     [ "$(cat "$home/stderr")" = "$notice" ] || fail "stderr should hold the device notice alone"
 fi
-echo "check-standalone: window $shown, exit status 0"
+echo "check-standalone: window $shown of $size, exit status 0"
 exit 0
