@@ -199,6 +199,22 @@ void paintPlate (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangl
     }
 }
 
+void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Rectangle<float> window)
+{
+    if (! child.isOpaque())
+        return;
+
+    const auto bounds = child.getLocalBounds().toFloat();
+    const auto* parent = child.getParentComponent();
+    const auto panel = parent != nullptr ? parent->getLocalBounds().toFloat() - child.getPosition().toFloat() : bounds;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    for (const auto& covered : ui::ledWindowCover (window))
+        g.excludeClipRegion (covered);
+    if (! g.isClipEmpty())
+        paintPlate (g, panel, bounds.getIntersection (g.getClipBounds().toFloat()));
+}
+
 ReverbEditor::ReverbEditor (ReverbProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
