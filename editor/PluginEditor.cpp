@@ -208,11 +208,14 @@ void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Re
     const auto* parent = child.getParentComponent();
     const auto panel = parent != nullptr ? parent->getLocalBounds().toFloat() - child.getPosition().toFloat() : bounds;
 
-    juce::Graphics::ScopedSaveState saved (g);
-    for (const auto& covered : ui::ledWindowCover (window))
-        g.excludeClipRegion (covered);
-    if (! g.isClipEmpty())
-        paintPlate (g, panel, bounds.getIntersection (g.getClipBounds().toFloat()));
+    // Piece by piece: each piece is a plain rectangle to paint into, however the window's
+    // corners cut the rest.
+    juce::RectangleList<int> showing (child.getLocalBounds());
+    showing.subtract (ui::ledWindowCover (window));
+    const auto clip = g.getClipBounds();
+    for (const auto& piece : showing)
+        if (const auto area = piece.getIntersection (clip); ! area.isEmpty())
+            paintPlate (g, panel, area.toFloat());
 }
 
 ReverbEditor::ReverbEditor (ReverbProcessor& p)
