@@ -35,7 +35,8 @@ EchoView::Values::Values (ReverbProcessor& p)
 {
 }
 
-EchoView::EchoView (ReverbProcessor& p) : processor (p)
+EchoView::EchoView (ReverbProcessor& p)
+    : processor (p)
 {
     // It repaints 30 times a second: painting the little plate it shows itself spares the
     // editor from repainting the faceplate under it every time.

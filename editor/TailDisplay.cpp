@@ -43,7 +43,8 @@ TailDisplay::Values::Values (ReverbProcessor& p)
 {
 }
 
-TailDisplay::TailDisplay (ReverbProcessor& p) : processor (p)
+TailDisplay::TailDisplay (ReverbProcessor& p)
+    : processor (p)
 {
     // It repaints 30 times a second: painting the little plate it shows itself spares the
     // editor from repainting the faceplate under it every time.
