@@ -219,9 +219,17 @@ void tile (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> a
 
         const float left = origin.x + std::floor ((clip.getX() - origin.x) / tileWidth) * tileWidth;
         const float top = origin.y + std::floor ((clip.getY() - origin.y) / tileHeight) * tileHeight;
+        // Only the part of each tile inside the clip: the renderer sizes its work to the image.
         for (float y = top; y < clip.getBottom(); y += tileHeight)
             for (float x = left; x < clip.getRight(); x += tileWidth)
-                g.drawImageTransformed (piece, juce::AffineTransform::scale (1.0f / (float) density).translated (x, y));
+            {
+                const auto shown = juce::Rectangle<float> (x, y, tileWidth, tileHeight).getIntersection (clip);
+                if (shown.isEmpty())
+                    continue;
+                const auto part = ((shown - juce::Point<float> (x, y)) * (float) density).toNearestInt();
+                g.drawImageTransformed (piece.getClippedImage (part),
+                                        juce::AffineTransform::scale (1.0f / (float) density).translated (shown.getX(), shown.getY()));
+            }
     }
     g.setFillType (pattern); // leaves the context's fill as the plain fill would
 }
