@@ -1,6 +1,7 @@
 #include "editor/EchoView.h"
 
 #include "editor/EchoModel.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "ui/UiKit.h"
 
@@ -34,7 +35,13 @@ EchoView::Values::Values (ReverbProcessor& p)
 {
 }
 
-EchoView::EchoView (ReverbProcessor& p) : processor (p) {}
+EchoView::EchoView (ReverbProcessor& p)
+    : processor (p)
+{
+    // It repaints 30 times a second: painting the little plate it shows itself spares the
+    // editor from repainting the faceplate under it every time.
+    setOpaque (true);
+}
 EchoView::~EchoView() = default;
 
 void EchoView::paint (juce::Graphics& g)
@@ -55,6 +62,7 @@ void EchoView::paint (juce::Graphics& g)
     const auto led = ui::skinStore().led;
     const float a = scene.alpha;
 
+    paintPlateAround (g, *this, window);
     ui::paintLedWindow (g, window);
 
     if (plot.w > 0.0f)

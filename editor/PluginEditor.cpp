@@ -199,6 +199,25 @@ void paintPlate (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangl
     }
 }
 
+void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Rectangle<float> window)
+{
+    if (! child.isOpaque())
+        return;
+
+    const auto bounds = child.getLocalBounds().toFloat();
+    const auto* parent = child.getParentComponent();
+    const auto panel = parent != nullptr ? parent->getLocalBounds().toFloat() - child.getPosition().toFloat() : bounds;
+
+    // Piece by piece: each piece is a plain rectangle to paint into, however the window's
+    // corners cut the rest.
+    juce::RectangleList<int> showing (child.getLocalBounds());
+    showing.subtract (ui::ledWindowCover (window));
+    const auto clip = g.getClipBounds();
+    for (const auto& piece : showing)
+        if (const auto area = piece.getIntersection (clip); ! area.isEmpty())
+            paintPlate (g, panel, area.toFloat());
+}
+
 ReverbEditor::ReverbEditor (ReverbProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)

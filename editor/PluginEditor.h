@@ -19,6 +19,11 @@ class ReverbProcessor;
 // under it is not painted again whenever it repaints.
 void paintPlate (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangle<float> area);
 
+// For an opaque child of the editor: the plate that shows through it, wherever it does not
+// cover `window`'s display window (see ui::ledWindowCover) with paint of its own. A child that
+// is not opaque paints nothing here, as the editor has painted the plate under it already.
+void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Rectangle<float> window);
+
 // The plug-in window: a fixed rack panel with a header (product lettering, LED readout, preset
 // bar, monitoring buttons) over the Space, Creative and Master sections and a wide Echo section.
 // It owns, lays out and binds the controls, paints the faceplate and polls the processor at

@@ -1,5 +1,6 @@
 #include "editor/TailDisplay.h"
 
+#include "editor/PluginEditor.h"
 #include "editor/TailModel.h"
 #include "processor/PluginProcessor.h"
 #include "ui/UiKit.h"
@@ -42,7 +43,13 @@ TailDisplay::Values::Values (ReverbProcessor& p)
 {
 }
 
-TailDisplay::TailDisplay (ReverbProcessor& p) : processor (p) {}
+TailDisplay::TailDisplay (ReverbProcessor& p)
+    : processor (p)
+{
+    // It repaints 30 times a second: painting the little plate it shows itself spares the
+    // editor from repainting the faceplate under it every time.
+    setOpaque (true);
+}
 TailDisplay::~TailDisplay() = default;
 
 void TailDisplay::paint (juce::Graphics& g)
@@ -65,6 +72,7 @@ void TailDisplay::paint (juce::Graphics& g)
     const auto led = ui::skinStore().led;
     const auto trace = display::tailHueTurned (shape) ? led.withRotatedHue (display::voidHueTurn) : led;
 
+    paintPlateAround (g, *this, window);
     ui::paintLedWindow (g, window);
 
     g.setColour (ui::alpha (led, gridAlpha));

@@ -2,10 +2,139 @@
 
 #include "VeskaArt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
 
 namespace art
 {
+namespace
+{
+// Resampling artwork (a filtered read of several source pixels for every pixel painted) costs
+// far more than copying it. So each piece of art is resampled once to the device pixels it
+// covers, trimmed of its transparent margins, and then copied on every paint. Artwork never
+// changes once decoded, so a copy stays right while its source lives; each copy holds its
+// source, which keeps another image from taking its place (the key is the source's pixels).
+struct Copy
+{
+    juce::Image image;          // invalid when the piece paints nothing at all
+    juce::Point<int> offset;    // of the trimmed copy, from the device pixel the piece starts on
+};
+
+struct CopyKey
+{
+    const juce::ImagePixelData* pixels;
+    juce::Rectangle<int> piece;         // the part of the source
+    float width, height, phaseX, phaseY; // the size and sub-pixel offset on the device
+    bool tiled;                          // resampled as a repeating pattern: its edges wrap
+
+    auto tied() const { return std::make_tuple (pixels, piece.getX(), piece.getY(), piece.getWidth(), piece.getHeight(), width, height, phaseX, phaseY, tiled); }
+    bool operator< (const CopyKey& other) const { return tied() < other.tied(); }
+};
+
+struct CachedCopy
+{
+    juce::Image source;
+    Copy copy;
+    std::uint64_t lastUse;
+};
+
+constexpr size_t maxCopies = 600;         // nine pieces of a few dozen buttons, knobs, lamps, glass, at two scales
+constexpr float maxCopySide = 4096.0f;     // larger draws are rare: resample them as they paint
+
+juce::Rectangle<int> paintedPart (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), right = 0, top = image.getHeight(), bottom = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y + 1);
+            }
+    return left < right ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
+}
+
+Copy makeCopy (const juce::Image& source, const CopyKey& key)
+{
+    const auto piece = key.piece == source.getBounds() ? source : source.getClippedImage (key.piece);
+    juce::Image image (key.tiled ? source.getFormat() : juce::Image::ARGB,
+                       (int) std::ceil (key.phaseX + key.width), (int) std::ceil (key.phaseY + key.height), true);
+    {
+        juce::Graphics g (image);
+        const auto transform = juce::AffineTransform::scale (key.width / (float) piece.getWidth(), key.height / (float) piece.getHeight())
+                                   .translated (key.phaseX, key.phaseY);
+        if (key.tiled)
+        {
+            g.setFillType (juce::FillType (piece, transform));
+            g.fillAll();
+            return { image, {} };
+        }
+        g.drawImageTransformed (piece, transform);
+    }
+
+    const auto painted = paintedPart (image);
+    if (painted.isEmpty())
+        return {};
+    return { image.getClippedImage (painted), painted.getPosition() };
+}
+
+Copy copyOf (const juce::Image& source, const CopyKey& key)
+{
+    static std::map<CopyKey, CachedCopy> cache;
+    static std::uint64_t uses = 0;
+    ++uses;
+
+    if (auto found = cache.find (key); found != cache.end())
+    {
+        found->second.lastUse = uses;
+        return found->second.copy;
+    }
+
+    if (cache.size() >= maxCopies)
+        cache.erase (std::min_element (cache.begin(), cache.end(), [] (const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; }));
+    return cache.insert ({ key, { source, makeCopy (source, key), uses } }).first->second.copy;
+}
+
+float pixelsPerUnit (juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+// The same picture as drawImageTransformed of `piece` of `image` with scale (area size / piece
+// size), translated to the area's corner; painted from a copy resampled to the area's size on
+// the device.
+void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> piece, juce::Rectangle<float> area, bool useAsMask)
+{
+    const float scale = pixelsPerUnit (g);
+    const auto device = area * scale;
+    if (device.getWidth() < 1.0f || device.getHeight() < 1.0f || device.getWidth() > maxCopySide || device.getHeight() > maxCopySide)
+    {
+        g.drawImageTransformed (image.getClippedImage (piece),
+                                juce::AffineTransform::scale (area.getWidth() / (float) piece.getWidth(), area.getHeight() / (float) piece.getHeight())
+                                    .translated (area.getX(), area.getY()),
+                                useAsMask);
+        return;
+    }
+
+    const float left = std::floor (device.getX()), top = std::floor (device.getY());
+    const auto copy = copyOf (image, { image.getPixelData().get(), piece, device.getWidth(), device.getHeight(), device.getX() - left, device.getY() - top, false });
+    if (copy.image.isValid())
+        g.drawImageTransformed (copy.image, juce::AffineTransform::translation (left + (float) copy.offset.x, top + (float) copy.offset.y).scaled (1.0f / scale), useAsMask);
+}
+
+void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, bool useAsMask)
+{
+    if (image.isValid() && image.getWidth() > 0 && image.getHeight() > 0)
+        drawStretched (g, image, image.getBounds(), area, useAsMask);
+}
+} // namespace
+
 juce::Image image (const char* data, int size)
 {
     return juce::ImageCache::getFromMemory (data, size);
@@ -45,13 +174,12 @@ void nine (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> a
             if (cellWidth <= 0.0f || sourceWidth <= 0)
                 continue;
 
-            const auto piece = image.getClippedImage ({ sourceColumns[column], sourceRows[row], sourceWidth, sourceHeight });
-            if (! piece.isValid())
+            const auto piece = juce::Rectangle<int> (sourceColumns[column], sourceRows[row], sourceWidth, sourceHeight).getIntersection (image.getBounds());
+            if (! image.isValid() || piece.isEmpty())
                 continue;
 
             const float scaleX = (cellWidth + (column < 2 ? overlap : 0.0f)) / (float) sourceWidth;
-            g.drawImageTransformed (piece, juce::AffineTransform::scale (scaleX, scaleY)
-                                               .translated (columnEdges[column], rowEdges[row]));
+            drawStretched (g, image, piece, { columnEdges[column], rowEdges[row], scaleX * (float) piece.getWidth(), scaleY * (float) piece.getHeight() }, false);
         }
     }
 }
@@ -60,8 +188,50 @@ void tile (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> a
 {
     // An image fill repeats both ways; without a valid image it falls back to its base colour,
     // opaque black.
-    g.setFillType (juce::FillType (image, juce::AffineTransform::scale (0.5f).translated (origin)));
-    g.fillRect (area);
+    const juce::FillType pattern (image, juce::AffineTransform::scale (0.5f).translated (origin));
+
+    // At one or two device pixels per unit the pattern's pixels land on whole device pixels, so
+    // it can be copied a tile at a time: the image itself at two, a copy halved once at one. A
+    // repeating fill would resample every pixel at one, and divide for every pixel at both.
+    const float scale = pixelsPerUnit (g);
+    const int density = juce::roundToInt (scale);
+    const auto onPixels = [density] (float v) { return (float) density * v == std::floor ((float) density * v); };
+    const bool copyable = image.isValid() && (density == 1 || density == 2) && std::abs (scale - (float) density) < 1.0e-4f
+                          && area == area.toNearestInt().toFloat() && onPixels (origin.x) && onPixels (origin.y)
+                          && (density == 2 || (image.getWidth() % 2 == 0 && image.getHeight() % 2 == 0));
+    if (! copyable)
+    {
+        g.setFillType (pattern);
+        g.fillRect (area);
+        return;
+    }
+
+    const auto piece = density == 2 ? image
+                                    : copyOf (image, { image.getPixelData().get(), image.getBounds(), (float) image.getWidth() * 0.5f,
+                                                       (float) image.getHeight() * 0.5f, 0.0f, 0.0f, true })
+                                          .image;
+    const float tileWidth = (float) image.getWidth() * 0.5f, tileHeight = (float) image.getHeight() * 0.5f; // in units
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area.toNearestInt());
+        const auto clip = g.getClipBounds().toFloat();
+        g.setColour (juce::Colours::black); // copies at full opacity, as the fill does
+
+        const float left = origin.x + std::floor ((clip.getX() - origin.x) / tileWidth) * tileWidth;
+        const float top = origin.y + std::floor ((clip.getY() - origin.y) / tileHeight) * tileHeight;
+        // Only the part of each tile inside the clip: the renderer sizes its work to the image.
+        for (float y = top; y < clip.getBottom(); y += tileHeight)
+            for (float x = left; x < clip.getRight(); x += tileWidth)
+            {
+                const auto shown = juce::Rectangle<float> (x, y, tileWidth, tileHeight).getIntersection (clip);
+                if (shown.isEmpty())
+                    continue;
+                const auto part = ((shown - juce::Point<float> (x, y)) * (float) density).toNearestInt();
+                g.drawImageTransformed (piece.getClippedImage (part),
+                                        juce::AffineTransform::scale (1.0f / (float) density).translated (shown.getX(), shown.getY()));
+            }
+    }
+    g.setFillType (pattern); // leaves the context's fill as the plain fill would
 }
 
 void square (juce::Graphics& g, const juce::Image& image, juce::Point<float> centre, float side, bool useAsMask)
@@ -69,9 +239,7 @@ void square (juce::Graphics& g, const juce::Image& image, juce::Point<float> cen
     if (! image.isValid() || image.getWidth() <= 0 || image.getHeight() <= 0)
         return;
 
-    const auto transform = juce::AffineTransform::scale (side / (float) image.getWidth(), side / (float) image.getHeight())
-                               .translated (centre.x - side * 0.5f, centre.y - side * 0.5f);
-    g.drawImageTransformed (image, transform, useAsMask);
+    drawStretched (g, image, juce::Rectangle<float> (side, side).withCentre (centre), useAsMask);
 }
 } // namespace art
 
@@ -113,6 +281,7 @@ namespace window
     constexpr float glassOpacity = 0.3f;
     constexpr int sheenAlpha = 0x17, rimAlpha = 0x0f;
     constexpr float sheenReachX = 0.25f, sheenReachY = 0.55f;
+    constexpr float sheenClearMargin = 2.0f; // units past the sheen's end, where it is surely clear
 } // namespace window
 
 // Rack ear slot with its screw.
@@ -176,9 +345,15 @@ void paintLedWindow (juce::Graphics& g, juce::Rectangle<float> face)
     const float x = face.getX(), y = face.getY(), w = face.getWidth(), h = face.getHeight();
     const float outerWidth = juce::jmax (w + 2.0f * bezel, 0.0f), outerHeight = juce::jmax (h + 2.0f * bezel, 0.0f);
 
-    // The bezel's light lower edge shows one unit below it.
-    g.setColour (alpha (white, bezelLightAlpha));
-    g.fillRoundedRectangle ({ x - bezel, y - bezel + 1.0f, outerWidth, outerHeight }, bezelCorner);
+    // The bezel's light lower edge shows one unit below it; the rest of it the bezel hides, so
+    // it is not painted there.
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        for (const auto& hidden : ledWindowCover (face))
+            g.excludeClipRegion (hidden);
+        g.setColour (alpha (white, bezelLightAlpha));
+        g.fillRoundedRectangle ({ x - bezel, y - bezel + 1.0f, outerWidth, outerHeight }, bezelCorner);
+    }
     g.setColour (bezelColour);
     g.fillRoundedRectangle ({ x - bezel, y - bezel, outerWidth, outerHeight }, bezelCorner);
 
@@ -190,6 +365,26 @@ void paintLedWindow (juce::Graphics& g, juce::Rectangle<float> face)
     g.setGradientFill (juce::ColourGradient (alpha (black, shadowAlpha), x, y,
                                              juce::Colours::transparentBlack, x, y + shadowDepth, false));
     g.fillRoundedRectangle ({ x, y, w, shadowDepth }, faceCorner);
+}
+
+juce::RectangleList<int> ledWindowCover (juce::Rectangle<float> face)
+{
+    using namespace window;
+    const juce::Rectangle<float> outer (face.getX() - bezel, face.getY() - bezel,
+                                        juce::jmax (face.getWidth() + 2.0f * bezel, 0.0f), juce::jmax (face.getHeight() + 2.0f * bezel, 0.0f));
+    const auto wholeUnitsInside = [] (juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
+                                                         (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()));
+    };
+
+    // The outermost unit is left out too: where an edge does not fall on a whole pixel, the
+    // pixels along it are only partly covered.
+    juce::RectangleList<int> cover;
+    for (const auto part : { outer.reduced (bezelCorner, 1.0f), outer.reduced (1.0f, bezelCorner) })
+        if (const auto inside = wholeUnitsInside (part); ! inside.isEmpty())
+            cover.add (inside);
+    return cover;
 }
 
 void paintLedGlass (juce::Graphics& g, juce::Rectangle<float> face)
@@ -207,15 +402,32 @@ void paintLedGlass (juce::Graphics& g, juce::Rectangle<float> face)
         if (glass.isValid() && glass.getWidth() > 0 && glass.getHeight() > 0)
         {
             g.setOpacity (glassOpacity);
-            g.drawImageTransformed (glass, juce::AffineTransform::scale (w / (float) glass.getWidth(), h / (float) glass.getHeight())
-                                               .translated (x, y));
+            art::drawStretched (g, glass, face, false);
             g.setOpacity (1.0f);
         }
     }
 
-    g.setGradientFill (juce::ColourGradient (alpha (white, sheenAlpha), x, y,
-                                             alpha (white, 0), x + sheenReachX * w, y + sheenReachY * h, false));
-    g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, faceCorner);
+    {
+        // The sheen has faded out at its end point and stays clear beyond the line through it,
+        // square to the gradient: most of the face. Only the part before that line is painted.
+        const juce::Point<float> from (x, y), to (x + sheenReachX * w, y + sheenReachY * h);
+        juce::Graphics::ScopedSaveState saved (g);
+        if (const float length = from.getDistanceFrom (to); length > 0.0f)
+        {
+            const auto along = (to - from) / length;
+            const juce::Point<float> across (-along.y, along.x);
+            const float reach = w + h + sheenClearMargin; // past every corner of the face
+            const auto edge = to + along * sheenClearMargin;
+            juce::Path before;
+            before.addQuadrilateral (edge.x + across.x * reach, edge.y + across.y * reach,
+                                     edge.x - across.x * reach, edge.y - across.y * reach,
+                                     edge.x - across.x * reach - along.x * reach, edge.y - across.y * reach - along.y * reach,
+                                     edge.x + across.x * reach - along.x * reach, edge.y + across.y * reach - along.y * reach);
+            g.reduceClipRegion (before);
+        }
+        g.setGradientFill (juce::ColourGradient (alpha (white, sheenAlpha), from.x, from.y, alpha (white, 0), to.x, to.y, false));
+        g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, faceCorner);
+    }
 
     g.setColour (alpha (white, rimAlpha));
     g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, faceCorner, 1.0f);

@@ -107,6 +107,10 @@ void paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
 // Bezel, dark face and inner top shadow behind a display; `face` is the display face.
 void paintLedWindow (juce::Graphics& g, juce::Rectangle<float> face);
 
+// The whole units of a display window that paintLedWindow covers with opaque paint: its bezel
+// less the rounded corners. Whatever lies behind them never shows.
+juce::RectangleList<int> ledWindowCover (juce::Rectangle<float> face);
+
 // Glass sheen and rim, painted over a display's readout.
 void paintLedGlass (juce::Graphics& g, juce::Rectangle<float> face);
 

@@ -57,16 +57,14 @@ void EditorPaintFaceplate (benchmark::State& state)
     }
 }
 
-// With opaqueDisplays = 1 the two displays are marked opaque, as they could be if they painted the
-// plate around their rounded bezels themselves (paintPlate): the plate under them is then skipped.
+// What one 30 Hz refresh repaints: the two displays and the two meters, with whatever of the
+// faceplate shows under them.
 void EditorPaintRefresh (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     ReverbProcessor processor;
     ReverbEditor editor (processor);
     const float scale = (float) state.range (0);
-    editor.tailDisplay.setOpaque (state.range (1) != 0);
-    editor.echoView.setOpaque (state.range (1) != 0);
     juce::RectangleList<int> refreshed;
     for (auto* c : std::initializer_list<juce::Component*> { &editor.tailDisplay, &editor.echoView, &editor.inMeter, &editor.outMeter })
         refreshed.add (c->getBounds());
@@ -94,5 +92,5 @@ void EditorOpen (benchmark::State& state)
 
 BENCHMARK (EditorPaintWhole)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaintFaceplate)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
-BENCHMARK (EditorPaintRefresh)->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->ArgNames ({ "scale", "opaqueDisplays" })->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPaintRefresh)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorOpen)->Unit (benchmark::kMillisecond);

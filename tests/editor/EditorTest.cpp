@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -567,5 +568,48 @@ TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
     }
     for (const auto& p : { juce::Point<int> (0, 0), { 5, 3 }, { at.getWidth() - 1, at.getHeight() - 1 }, { 200, 60 } })
         EXPECT_TRUE (near (corner.getPixelAt (p.x, p.y), plateOnly.getPixelAt (at.getX() + p.x, at.getY() + p.y), 2)) << p.toString();
+}
+
+TEST_F (Editor, OpaqueChildrenCoverTheirBoundsWithWhatTheFaceplateWouldShow)
+{
+    // The editor leaves the faceplate out under a child that says it is opaque: such a child must
+    // paint every pixel of its bounds, and with the plate the faceplate would have shown there.
+    std::vector<juce::Component*> opaque;
+    for (auto* child : editor->getChildren())
+        if (child->isOpaque())
+            opaque.push_back (child);
+    ASSERT_GE (opaque.size(), 2u); // at least the two displays, which repaint 30 times a second
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        for (auto* child : opaque)
+        {
+            const auto alone = uitest::snapshot (*child, scale);
+            int clear = 0;
+            for (int y = 0; y < alone.getHeight(); ++y)
+                for (int x = 0; x < alone.getWidth(); ++x)
+                    clear += alone.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ (clear, 0) << child->getBounds().toString() << " at " << scale << "x";
+        }
+
+        const auto withOpaque = uitest::snapshot (*editor, scale);
+        for (auto* child : opaque)
+            child->setOpaque (false);
+        const auto withPlateUnder = uitest::snapshot (*editor, scale);
+        for (auto* child : opaque)
+            child->setOpaque (true);
+
+        int differing = 0;
+        for (auto* child : opaque)
+        {
+            const auto r = (child->getBounds().toFloat() * scale).toNearestInt();
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    if (uitest::distance (withOpaque.getPixelAt (x, y), withPlateUnder.getPixelAt (x, y)) > 2 && ++differing < 5)
+                        ADD_FAILURE() << scale << "x, " << x << ", " << y << ": " << withOpaque.getPixelAt (x, y).toDisplayString (true)
+                                      << " vs " << withPlateUnder.getPixelAt (x, y).toDisplayString (true);
+        }
+        EXPECT_EQ (differing, 0) << scale << "x";
+    }
 }
 } // namespace

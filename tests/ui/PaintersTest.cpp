@@ -8,6 +8,7 @@
 
 #include "UiTestSupport.h"
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -144,6 +145,83 @@ TEST (UiTile, WithoutAnImageFillsOpaqueBlack)
     const auto image = uitest::render (40, 20, [] (juce::Graphics& g) { art::tile (g, {}, { 5.0f, 5.0f, 20.0f, 10.0f }, { 0.0f, 0.0f }); });
     EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (0xff000000));
     EXPECT_TRUE (uitest::isClear (image, { 26, 0, 14, 20 }));
+}
+
+// Compared as stored: a level off by one under a faint alpha is no difference to the eye.
+int premultipliedDistance (juce::Colour a, juce::Colour b)
+{
+    const auto p = a.getPixelARGB(), q = b.getPixelARGB();
+    return juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+}
+
+// Artwork is painted from copies resampled once to the pixels it covers; the picture must be
+// the one the plain resampling draws give, at one and two pixels per unit, on whole and
+// fractional positions.
+TEST (UiArtCopies, PaintWhatThePlainDrawsPaint)
+{
+    const auto plate = art::image (VeskaArt::rack_plate_png, VeskaArt::rack_plate_pngSize);
+    const auto screw = art::image (VeskaArt::screw_png, VeskaArt::screw_pngSize);
+    const auto glow = art::image (VeskaArt::lamp_glow_png, VeskaArt::lamp_glow_pngSize);
+    const juce::Rectangle<float> plateArea (3.0f, 2.0f, 300.0f, 150.0f);
+    const auto stretched = [] (const juce::Image& image, juce::Point<float> centre, float side)
+    {
+        return juce::AffineTransform::scale (side / (float) image.getWidth(), side / (float) image.getHeight())
+            .translated (centre.x - side * 0.5f, centre.y - side * 0.5f);
+    };
+    using Paint = std::function<void (juce::Graphics&)>;
+    const struct
+    {
+        const char* what;
+        Paint copied, plain;
+    } cases[] {
+        { "plate pattern",
+          [&] (juce::Graphics& g) { art::tile (g, plate, plateArea, { -137.0f, -61.0f }); },
+          [&] (juce::Graphics& g)
+          {
+              g.setFillType (juce::FillType (plate, juce::AffineTransform::scale (0.5f).translated (-137.0f, -61.0f)));
+              g.fillRect (plateArea);
+          } },
+        { "screw between pixels",
+          [&] (juce::Graphics& g) { art::square (g, screw, { 20.3f, 22.6f }, 6.0f / 0.33f); },
+          [&] (juce::Graphics& g) { g.drawImageTransformed (screw, stretched (screw, { 20.3f, 22.6f }, 6.0f / 0.33f)); } },
+        { "lamp glow as a mask at half opacity",
+          [&] (juce::Graphics& g)
+          {
+              g.setColour (juce::Colours::orange.withAlpha (0.5f));
+              art::square (g, glow, { 80.5f, 40.0f }, 27.0f, true);
+          },
+          [&] (juce::Graphics& g)
+          {
+              g.setColour (juce::Colours::orange.withAlpha (0.5f));
+              g.drawImageTransformed (glow, stretched (glow, { 80.5f, 40.0f }, 27.0f), true);
+          } },
+    };
+
+    for (const int scale : { 1, 2 })
+        for (const auto& c : cases)
+        {
+            const auto render = [scale] (const Paint& paint)
+            {
+                juce::Image image (juce::Image::ARGB, 320 * scale, 160 * scale, true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                paint (g);
+                return image;
+            };
+            const auto copied = render (c.copied), plain = render (c.plain);
+            int differing = 0, painted = 0;
+            for (int y = 0; y < copied.getHeight(); ++y)
+                for (int x = 0; x < copied.getWidth(); ++x)
+                {
+                    painted += plain.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+                    if (premultipliedDistance (copied.getPixelAt (x, y), plain.getPixelAt (x, y)) > 2 && ++differing < 5)
+                        ADD_FAILURE() << c.what << " at " << scale << "x, " << x << ", " << y << ": "
+                                      << copied.getPixelAt (x, y).toDisplayString (true) << " vs " << plain.getPixelAt (x, y).toDisplayString (true);
+                }
+            EXPECT_EQ (differing, 0) << c.what << " at " << scale << "x";
+            EXPECT_GT (painted, 100) << c.what;
+        }
 }
 
 //==================================================================================================
