@@ -2,8 +2,12 @@
 #include "dsp/EchoTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
+
+#include "dsp/FastMath.h"
+#include "dsp/VectorPath.h"
 
 namespace echo
 {
@@ -45,12 +49,38 @@ constexpr double kRingSeconds = 2.2;
 constexpr int32_t kRingSpare = 8;
 constexpr int32_t kReadMargin = 4;
 constexpr double kShortestRead = 2.0;
+// The shortest read: the second repeat of the shortest time.
+constexpr double kShortestSecondSeconds = kRange.shortestMs / 1000.0 * kRange.minRatio;
+// A Hermite read takes four neighbouring frames.
+constexpr int32_t kReadRun = 4;
+
+// The LFOs' sines are taken afresh from their phases every this many samples and follow by
+// rotation in between, staying within about 1e-14 of the exact values.
+constexpr int32_t kLfoAnchorPeriod = 32;
 
 constexpr uint32_t kNoiseMultiplier = 1664525u;
 constexpr uint32_t kNoiseIncrement = 1013904223u;
 constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 
-inline double lfoShape (double phase) noexcept { return 0.5 + 0.5 * std::sin (2.0 * pi * phase); }
+// 1 / kGritSteps, exact: a power of two, so multiplying by it is dividing by kGritSteps.
+constexpr double kGritStep = 1.0 / kGritSteps;
+static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
+
+// The grit's rounding, halves away from zero, as std::round but for both channels at once and
+// without a branch on the value (which would be a coin toss for the predictor): for the small
+// values it sees, the truncation through an integer is exact.
+[[gnu::always_inline]] inline dsp::Double2 roundHalfAway (dsp::Double2 x) noexcept
+{
+    using Whole = int64_t __attribute__ ((vector_size (16)));
+    const auto whole = __builtin_convertvector (__builtin_convertvector (x, Whole), dsp::Double2);
+    const dsp::Double2 rest = x - whole;
+    const dsp::Double2 up = rest >= 0.5 ? dsp::splat<dsp::Double2> (1.0) : dsp::Double2 {};
+    const dsp::Double2 down = rest <= -0.5 ? dsp::splat<dsp::Double2> (1.0) : dsp::Double2 {};
+    // The result never has the opposite sign of x, and a zero takes x's sign, as std::round's does.
+    const auto sign = dsp::Bits2 {} + (uint64_t (1) << 63);
+    const auto magnitude = std::bit_cast<dsp::Bits2> (whole + up - down) & ~sign;
+    return std::bit_cast<dsp::Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
+}
 } // namespace
 
 double ratioOf (int index)
@@ -62,12 +92,17 @@ double ratioOf (int index)
 void Echo::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    for (auto& r : ring)
-        r.resize (int64_t (kRingSeconds * sampleRate) + kRingSpare);
+    useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
+    blockValid = false;
+    ring.resize (int64_t (kRingSeconds * sampleRate) + kRingSpare, kReadRun - 1);
+    // A read reaches back at least this many samples, less the newer neighbour, so no read in a
+    // chunk this long touches a frame that the chunk itself writes.
+    chunkLength = std::clamp (int (kShortestSecondSeconds * sampleRate) - kReadRun, 1, kLongestChunk);
 
-    lowA = lowB = high = out = held = {};
+    lowA = lowB = high = held = dsp::Double2 {};
     delayNow = -1.0;
-    phase = {};
+    phase = lfoSin = lfoCos = dsp::Double2 {};
+    lfoUntilAnchor = 0;
     wobbleNow = 0.0;
     wobbleHold = 0;
     dropGainNow = dropLevel = 1.0;
@@ -76,24 +111,83 @@ void Echo::prepare (double newSampleRate)
     // seed is left alone: the hiss carries on instead of repeating itself after every reset.
 }
 
+size_t Echo::memoryBytes() const noexcept { return sizeof (*this) + ring.buffer.capacity() * sizeof (dsp::StereoFrame); }
+
 void Echo::setSamplesCounted (uint64_t samples) noexcept { gritCount = int32_t (samples % kGritHold); }
 
-double Echo::nextUniform() noexcept
+namespace
+{
+// One step of the noise generator, on a seed the loop keeps in a register.
+[[gnu::always_inline]] inline double nextUniform (uint32_t& seed) noexcept
 {
     seed = seed * kNoiseMultiplier + kNoiseIncrement;
     return double (seed >> 8) * kNoiseScale;
 }
+} // namespace
+
+Echo::Block Echo::settingsFor (const Params& p) const noexcept
+{
+    const double fs = sampleRate;
+    Block b;
+    b.targetDelay = fs * ((p.timeMs < kRange.shortestMs ? kRange.shortestMs : std::min (p.timeMs, kRange.longestMs)) / 1000.0);
+
+    const bool clean = p.wear <= 0;
+    const auto& type = kTypes[std::clamp (p.type, 0, 2)];
+    const auto& wear = kWears[std::clamp (p.wear, 0, 2)];
+
+    b.glide = 1.0 - std::exp (-1.0 / (type.glideSeconds * fs));
+
+    const double baseCutoff = type.cutoffHz * std::pow (kCutoffReferenceMs / std::max (p.timeMs, kCutoffShortestMs), type.cutoffTimeExponent);
+    const double cutoff = std::clamp (baseCutoff, kCutoffLowestHz, kCutoffHighestHz) * wear.cutoffScale;
+    const double highPassHz = clean ? type.highPassHz : type.agedHighPassHz.value_or (type.highPassHz);
+    b.lowCoeff = 1.0 - std::exp (-2.0 * pi * cutoff / fs);
+    b.highCoeff = 1.0 - std::exp (-2.0 * pi * highPassHz / fs);
+
+    b.drive = type.drive;
+    b.hiss = wear.hiss;
+
+    const double lfoDepth = p.depth > kModOffBelow ? fs * (kModDepthSeconds * (p.depth * p.depth) + kModFloorSeconds) : 0.0;
+    b.depth = dsp::Double2 { lfoDepth, fs * (type.warbleSeconds * wear.warbleScale) };
+    b.wobbleDepth = fs * wear.wobbleSeconds.value_or (type.cleanWobbleSeconds);
+    b.step = dsp::Double2 { p.rateHz / fs, type.warbleHz / fs };
+    b.turnCos = dsp::Double2 { std::cos (2.0 * pi * b.step[0]), std::cos (2.0 * pi * b.step[1]) };
+    b.turnSin = dsp::Double2 { std::sin (2.0 * pi * b.step[0]), std::sin (2.0 * pi * b.step[1]) };
+
+    b.fb = std::clamp (p.feedback, 0.0, kRange.maxFeedback);
+    b.q = std::clamp (p.ratio, kRange.minRatio, kRange.maxRatio);
+    b.mainGain = std::cos (p.split * pi / 2.0);
+    b.secondGain = std::sin (p.split * pi / 2.0);
+
+    b.maxDelay = double (ring.length() - kReadMargin);
+    // Added after the delay limit; the masked reads keep it inside the ring.
+    b.secondOffset = kRightOffsetSeconds * fs;
+    b.dropGuard = int32_t (kDropGuardSeconds * fs);
+    return b;
+}
+
+bool Echo::sameSettings (const Params& a, const Params& b) noexcept
+{
+    return a.type == b.type && a.wear == b.wear && a.timeMs == b.timeMs && a.feedback == b.feedback && a.split == b.split
+           && a.ratio == b.ratio && a.rateHz == b.rateHz && a.depth == b.depth;
+}
 
 void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
 {
-    const double fs = sampleRate;
-    const double targetDelay = fs * ((p.timeMs < kRange.shortestMs ? kRange.shortestMs : std::min (p.timeMs, kRange.longestMs)) / 1000.0);
+    // The settings usually stay the same from block to block, so what follows from them is kept
+    // (the maths library calls below would otherwise weigh on short blocks).
+    if (! blockValid || ! sameSettings (p, blockParams))
+    {
+        block = settingsFor (p);
+        blockParams = p;
+        blockValid = true;
+    }
+    const Block& b = block;
     if (delayNow < 0.0)
-        delayNow = targetDelay; // no glide into the first block after preparation
+        delayNow = b.targetDelay; // no glide into the first block after preparation
     if (numSamples < 1)
         return;
 
-    if (ring[0].buffer.empty())
+    if (ring.buffer.empty())
     {
         // Not prepared: silence rather than a read from an empty ring.
         for (int i = 0; i < numSamples; ++i)
@@ -106,131 +200,216 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
         return;
     }
 
-    const bool clean = p.wear <= 0;
-    const auto& type = kTypes[std::clamp (p.type, 0, 2)];
-    const auto& wear = kWears[std::clamp (p.wear, 0, 2)];
+    const int wearIndex = std::clamp (p.wear, 0, 2);
+    const bool digital = ! (b.drive > 0.0);
 
-    const double glide = 1.0 - std::exp (-1.0 / (type.glideSeconds * fs));
+    // The type's saturation and the wear's extras are fixed for the call, so each combination
+    // has its own loop without those branches.
+    using Run = void (Echo::*) (const Block&, const float*, const float*, float*, float*, int) noexcept;
+    static constexpr Run portable[2][3] { { &Echo::runPortable<false, 0>, &Echo::runPortable<false, 1>, &Echo::runPortable<false, 2> },
+                                          { &Echo::runPortable<true, 0>, &Echo::runPortable<true, 1>, &Echo::runPortable<true, 2> } };
+    Run runner = portable[digital][wearIndex];
+#if VESKA_X86
+    static constexpr Run avx2[2][3] { { &Echo::runAvx2<false, 0>, &Echo::runAvx2<false, 1>, &Echo::runAvx2<false, 2> },
+                                      { &Echo::runAvx2<true, 0>, &Echo::runAvx2<true, 1>, &Echo::runAvx2<true, 2> } };
+    if (useAvx2)
+        runner = avx2[digital][wearIndex];
+#endif
+    (this->*runner) (b, inL, inR, outL, outR, numSamples);
+}
 
-    const double baseCutoff = type.cutoffHz * std::pow (kCutoffReferenceMs / std::max (p.timeMs, kCutoffShortestMs), type.cutoffTimeExponent);
-    const double cutoff = std::clamp (baseCutoff, kCutoffLowestHz, kCutoffHighestHz) * wear.cutoffScale;
-    const double highPassHz = clean ? type.highPassHz : type.agedHighPassHz.value_or (type.highPassHz);
-    const double lowCoeff = 1.0 - std::exp (-2.0 * pi * cutoff / fs);
-    const double highCoeff = 1.0 - std::exp (-2.0 * pi * highPassHz / fs);
-    const bool onePole = clean && type.onePoleWhenClean;
+template <bool digital, int wear>
+void Echo::runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    run<digital, wear> (b, inL, inR, outL, outR, numSamples);
+}
 
-    const double drive = type.drive;
-    const double hiss = wear.hiss;
+#if VESKA_X86
+template <bool digital, int wear>
+__attribute__ ((target ("avx2"))) void Echo::runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    run<digital, wear> (b, inL, inR, outL, outR, numSamples);
+}
+#endif
 
-    const double lfoDepth = p.depth > kModOffBelow ? fs * (kModDepthSeconds * (p.depth * p.depth) + kModFloorSeconds) : 0.0;
-    const double warbleDepth = fs * (type.warbleSeconds * wear.warbleScale);
-    const double wobbleDepth = fs * wear.wobbleSeconds.value_or (type.cleanWobbleSeconds);
-    const double lfoStep = p.rateHz / fs;
-    const double warbleStep = type.warbleHz / fs;
+template <bool digital, int wear>
+inline void Echo::run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    using dsp::Double2;
+    using dsp::Double4;
+    constexpr bool clean = wear == 0, broken = wear == 2;
+    // Only Digital has a one-pole loop when clean.
+    constexpr bool onePole = digital && clean;
+    constexpr double wobbleSmoothing = kWears[wear].wobbleSmoothing;
+    static_assert (kWears[wear].dropouts == broken && kWears[wear].grit == broken && (kWears[wear].hiss > 0.0) == ! clean);
+    static_assert (kTypes[0].onePoleWhenClean && ! kTypes[1].onePoleWhenClean && ! kTypes[2].onePoleWhenClean);
 
-    const double fb = std::clamp (p.feedback, 0.0, kRange.maxFeedback);
-    const double q = std::clamp (p.ratio, kRange.minRatio, kRange.maxRatio);
-    const double mainGain = std::cos (p.split * pi / 2.0);
-    const double secondGain = std::sin (p.split * pi / 2.0);
+    const double fs = sampleRate;
+    const double targetDelay = b.targetDelay, glide = b.glide;
+    const double lowCoeff = b.lowCoeff, highCoeff = b.highCoeff, drive = b.drive, hiss = b.hiss;
+    const Double2 depth = b.depth, step = b.step, turnCos = b.turnCos, turnSin = b.turnSin;
+    const double wobbleDepth = b.wobbleDepth;
+    const double fb = b.fb, q = b.q, maxDelay = b.maxDelay, secondOffset = b.secondOffset;
+    const Double4 gains { b.mainGain, b.mainGain, b.secondGain, b.secondGain };
+    const int32_t dropGuard = b.dropGuard;
 
-    const double maxDelay = double (ring[0].length() - kReadMargin);
-    const int32_t mask = ring[0].mask;
-    int32_t write = ring[0].write;
-    // Added after the delay limit; the masked reads keep it inside the ring.
-    const double secondOffset[2] { 0.0, kRightOffsetSeconds * fs };
-    const auto dropGuard = int32_t (kDropGuardSeconds * fs);
+    dsp::StereoFrame* const frames = ring.buffer.data();
+    const int32_t mask = ring.mask;
+    int32_t write = ring.write;
 
-    const float* const in[2] { inL, inR };
-    float* const rings[2] { ring[0].buffer.data(), ring[1].buffer.data() };
+    double delay = delayNow, wobble = wobbleNow, wobbleGoal = wobbleTarget, dropGain = dropGainNow, dropGoal = dropLevel;
+    int32_t hold = wobbleHold, drops = dropCount, grit = gritCount, untilAnchor = lfoUntilAnchor;
+    uint32_t noise = seed;
+    const int chunk = chunkLength;
+    Double2 phases = phase, sines = lfoSin, cosines = lfoCos, a = lowA, lowered = lowB, h = high, gritHeld = held;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The loop runs in chunks short enough that no read reaches a frame written in the same chunk,
+    // so the saturation and the writes of a whole chunk can follow its reads, several samples at
+    // a time.
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        delayNow += (targetDelay - delayNow) * glide;
+        const int n = std::min (chunk, numSamples - start);
+        Double2 unsaturated[kLongestChunk + 1];
+        Double2 hissAdded[kLongestChunk + 1];
 
-        phase[0] += lfoStep;
-        if (phase[0] >= 1.0)
-            phase[0] -= 1.0;
-        phase[1] += warbleStep;
-        if (phase[1] >= 1.0)
-            phase[1] -= 1.0;
-
-        if (wobbleHold-- < 2)
+        for (int i = 0; i < n; ++i)
         {
-            wobbleHold = int32_t ((kWobbleHoldSeconds + kWobbleHoldSpread * nextUniform()) * fs);
-            wobbleTarget = 2.0 * nextUniform() - 1.0;
-        }
-        wobbleNow += (wobbleTarget - wobbleNow) * wear.wobbleSmoothing;
+            delay += (targetDelay - delay) * glide;
 
-        if (wear.dropouts)
-        {
-            if (dropCount-- <= 1)
+            phases += step;
+            phases = phases >= 1.0 ? phases - 1.0 : phases;
+            // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
+            // few samples they are taken afresh from the phases, before rounding errors can grow.
+            if (untilAnchor-- == 0)
             {
-                dropCount = int32_t ((kDropPeriodSeconds + kDropPeriodSpread * nextUniform()) * fs);
-                dropLevel = nextUniform() < kDropChance ? kDropLevelLowest + kDropLevelSpread * nextUniform() : 1.0;
+                const Double2 angle = 2.0 * pi * phases;
+                const Double4 both = dsp::sineOf (Double4 { angle[0], angle[1], angle[0] + pi / 2.0, angle[1] + pi / 2.0 });
+                sines = Double2 { both[0], both[1] };
+                cosines = Double2 { both[2], both[3] };
+                untilAnchor = kLfoAnchorPeriod - 1;
             }
-            if (dropCount < dropGuard)
-                dropLevel = 1.0;
-        }
-        else
-        {
-            dropLevel = 1.0;
-        }
-        dropGainNow += (dropLevel - dropGainNow) * kDropSmoothing;
-
-        // Every term is zero or positive: modulation only ever lengthens the delay. A sine costs
-        // more than the rest of the sample, so a zero depth skips it.
-        const double lfo = lfoDepth > 0.0 ? lfoShape (phase[0]) * lfoDepth : 0.0;
-        const double warble = warbleDepth > 0.0 ? lfoShape (phase[1]) * warbleDepth : 0.0;
-        const double wobble = (0.5 + 0.5 * wobbleNow) * wobbleDepth;
-        const double modulation = lfo + warble + wobble;
-
-        const double mainDelay = std::clamp (delayNow + modulation, kShortestRead, maxDelay);
-        const double secondDelay = std::clamp (delayNow * q + modulation, kShortestRead, maxDelay);
-
-        gritCount = gritCount == kGritHold - 1 ? 0 : gritCount + 1;
-        const bool gritRefresh = gritCount == 0;
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const int other = 1 - c;
-
-            double mainRepeat = dsp::Ring::readHermite (rings[c], mask, write, mainDelay) * dropGainNow;
-            if (wear.grit)
+            else
             {
-                if (gritRefresh)
-                    held[c] = std::round (mainRepeat * kGritSteps) / kGritSteps;
-                mainRepeat = held[c];
+                const Double2 turned = sines * turnCos + cosines * turnSin;
+                cosines = cosines * turnCos - sines * turnSin;
+                sines = turned;
             }
 
-            // From the opposite channel, so a stereo input gives cross-panned second repeats.
-            const double secondRepeat = dsp::Ring::readHermite (rings[other], mask, write, secondDelay + secondOffset[c]) * dropGainNow;
+            if (hold-- < 2)
+            {
+                hold = int32_t ((kWobbleHoldSeconds + kWobbleHoldSpread * nextUniform (noise)) * fs);
+                wobbleGoal = 2.0 * nextUniform (noise) - 1.0;
+            }
+            wobble += (wobbleGoal - wobble) * wobbleSmoothing;
 
-            out[c] = mainGain * mainRepeat + secondGain * secondRepeat;
+            if constexpr (broken)
+            {
+                if (drops-- <= 1)
+                {
+                    drops = int32_t ((kDropPeriodSeconds + kDropPeriodSpread * nextUniform (noise)) * fs);
+                    dropGoal = nextUniform (noise) < kDropChance ? kDropLevelLowest + kDropLevelSpread * nextUniform (noise) : 1.0;
+                }
+                if (drops < dropGuard)
+                    dropGoal = 1.0;
+            }
+            else
+            {
+                dropGoal = 1.0;
+            }
+            dropGain += (dropGoal - dropGain) * kDropSmoothing;
+
+            // Every term is zero or positive: modulation only ever lengthens the delay.
+            const Double2 swing = (0.5 + 0.5 * sines) * depth;
+            const double modulation = swing[0] + swing[1] + (0.5 + 0.5 * wobble) * wobbleDepth;
+
+            const double mainDelay = std::clamp (delay + modulation, kShortestRead, maxDelay);
+            const double secondDelay = std::clamp (delay * q + modulation, kShortestRead, maxDelay);
+            // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
+            // repeats: the left reads the right channel, the right reads the left a little later.
+            const double rightDelay = secondDelay + secondOffset;
+
+            const auto mainWhole = int32_t (mainDelay), leftWhole = int32_t (secondDelay), rightWhole = int32_t (rightDelay);
+            const Double4 frac { mainDelay - mainWhole, mainDelay - mainWhole, secondDelay - leftWhole, rightDelay - rightWhole };
+
+            // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
+            const int32_t here = write + i;
+            const dsp::Float8 mainRun = ring.run4 (frames, here - mainWhole);
+            const dsp::Float8 leftRun = ring.run4 (frames, here - leftWhole);
+            const dsp::Float8 rightRun = ring.run4 (frames, here - rightWhole);
+            // Lanes: main left, main right, second left (from the right channel), second right.
+            const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
+            const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
+            const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
+            const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
+            const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
+            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGain;
+
+            grit = grit == kGritHold - 1 ? 0 : grit + 1;
+            Double2 mainRepeat { repeats[0], repeats[1] };
+            if constexpr (broken)
+            {
+                if (grit == 0)
+                    gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
+                mainRepeat = gritHeld;
+            }
+
+            const Double4 mixed = gains * Double4 { mainRepeat[0], mainRepeat[1], repeats[2], repeats[3] };
+            const Double2 out = Double2 { mixed[0], mixed[1] } + Double2 { mixed[2], mixed[3] };
 
             // Only the main repeat recirculates; the loop colours it a little more each time round.
-            const double x = mainRepeat * fb + in[c][i];
-            auto& a = lowA[c];
-            auto& b = lowB[c];
-            auto& h = high[c];
+            const Double2 x = mainRepeat * fb + Double2 { inL[start + i], inR[start + i] };
             a += (x - a) * lowCoeff;
-            b += (a - b) * lowCoeff;
-            double y = onePole ? a : b;
+            lowered += (a - lowered) * lowCoeff;
+            Double2 y = onePole ? a : lowered;
             h += (y - h) * highCoeff;
-            y -= h;
+            unsaturated[i] = y - h;
 
-            y = drive > 0.0 ? std::tanh (drive * y) / drive : std::clamp (y, -kHardClip, kHardClip);
-            if (hiss > 0.0)
-                y += (2.0 * nextUniform() - 1.0) * hiss;
+            // Drawn here, in the generator's order, and added after the saturation.
+            if constexpr (! clean)
+                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
 
-            rings[c][write] = float (y);
+            if (outL != nullptr)
+                outL[start + i] = float (out[0]);
+            if (outR != nullptr)
+                outR[start + i] = float (out[1]);
         }
 
-        write = (write + 1) & mask;
-        if (outL != nullptr)
-            outL[i] = float (out[0]);
-        if (outR != nullptr)
-            outR[i] = float (out[1]);
+        // Saturation, two samples of both channels at a time.
+        unsaturated[n] = hissAdded[n] = Double2 {};
+        for (int i = 0; i < n; i += 2)
+        {
+            Double4 y { unsaturated[i][0], unsaturated[i][1], unsaturated[i + 1][0], unsaturated[i + 1][1] };
+            if constexpr (digital)
+                y = y < -kHardClip ? dsp::splat<Double4> (-kHardClip) : (y > kHardClip ? dsp::splat<Double4> (kHardClip) : y);
+            else
+                y = dsp::tanhOf (drive * y) / drive;
+            if constexpr (! clean)
+                y += Double4 { hissAdded[i][0], hissAdded[i][1], hissAdded[i + 1][0], hissAdded[i + 1][1] };
+            const auto stored = __builtin_convertvector (y, dsp::Float4);
+            ring.put (frames, (write + i) & mask, dsp::StereoFrame { stored[0], stored[1] });
+            if (i + 1 < n)
+                ring.put (frames, (write + i + 1) & mask, dsp::StereoFrame { stored[2], stored[3] });
+        }
+        write = (write + n) & mask;
     }
-    ring[0].write = ring[1].write = write;
+
+    ring.write = write;
+    delayNow = delay;
+    wobbleNow = wobble;
+    wobbleTarget = wobbleGoal;
+    dropGainNow = dropGain;
+    dropLevel = dropGoal;
+    wobbleHold = hold;
+    dropCount = drops;
+    gritCount = grit;
+    lfoUntilAnchor = untilAnchor;
+    seed = noise;
+    phase = phases;
+    lfoSin = sines;
+    lfoCos = cosines;
+    lowA = a;
+    lowB = lowered;
+    high = h;
+    held = gritHeld;
 }
 } // namespace echo

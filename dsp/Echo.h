@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dsp/Ring.h"
+#include "dsp/Simd.h"
 
 namespace echo
 {
@@ -39,20 +40,57 @@ public:
     // output is not written. Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p);
 
+    // The memory the echo holds, its delay ring included.
+    size_t memoryBytes() const noexcept;
+
     // Test hook: puts the grit counter where it would be `samples` samples after preparation.
     void setSamplesCounted (uint64_t samples) noexcept;
 
 private:
-    double nextUniform() noexcept;
+    // What the sample loop works from, worked out from the record when it changes.
+    struct Block
+    {
+        double targetDelay, glide;
+        double lowCoeff, highCoeff;
+        double drive, hiss;
+        dsp::Double2 depth; // modulation LFO, warble LFO
+        double wobbleDepth;
+        dsp::Double2 step; // phase increments of the two LFOs
+        dsp::Double2 turnCos, turnSin; // cosine and sine of the angle each LFO turns per sample
+        double fb, q, mainGain, secondGain;
+        double maxDelay, secondOffset;
+        int32_t dropGuard;
+    };
+    Block settingsFor (const Params& p) const noexcept;
+    static bool sameSettings (const Params& a, const Params& b) noexcept;
+    template <bool digital, int wear>
+    [[gnu::always_inline]] inline void run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    template <bool digital, int wear>
+    void runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+#if VESKA_X86
+    template <bool digital, int wear>
+    __attribute__ ((target ("avx2"))) void runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+#endif
 
     double sampleRate = 48000.0;
-    std::array<dsp::Ring, 2> ring; // left and right, written in step: both keep the same position
-    std::array<double, 2> lowA {};
-    std::array<double, 2> lowB {};
-    std::array<double, 2> high {}; // a low-pass that is subtracted
-    std::array<double, 2> out {};
+    bool useAvx2 = false; // chosen when preparing
+    static constexpr int kLongestChunk = 64;
+    int chunkLength = 1; // samples per pass, set when preparing
+    Block block {};
+    Params blockParams;
+    bool blockValid = false; // cleared when preparing
+    // Left and right in one frame: the main repeat reads both channels at the same delay.
+    dsp::RingOf<dsp::StereoFrame> ring;
+    // Per channel, left in lane 0: the loop's two low-passes and its high-pass (a low-pass that
+    // is subtracted), the output of the current sample and the grit's held value.
+    dsp::Double2 lowA {};
+    dsp::Double2 lowB {};
+    dsp::Double2 high {};
+    dsp::Double2 held {};
     double delayNow = -1.0; // below 0 until the first call takes its target
-    std::array<double, 2> phase {}; // modulation LFO, warble LFO
+    dsp::Double2 phase {}; // modulation LFO, warble LFO
+    dsp::Double2 lfoSin {}, lfoCos {}; // of 2 pi phase
+    int32_t lfoUntilAnchor = 0; // samples until the sines are taken afresh
     double wobbleNow = 0.0;
     double wobbleTarget = 0.0;
     double dropGainNow = 1.0;
@@ -63,7 +101,6 @@ private:
     // count would overflow (a signed 32-bit one after about 12 hours at 48 kHz; an unsigned one
     // would shift the pattern when it wraps, as no power of two is a multiple of 3).
     int32_t gritCount = 0;
-    std::array<double, 2> held {};
     uint32_t seed = kNoiseSeed;
 };
 } // namespace echo

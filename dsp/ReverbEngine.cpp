@@ -5,6 +5,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/FastMath.h"
+#include "dsp/VectorPath.h"
+
+#if VESKA_X86
+ #include <immintrin.h>
+#endif
+
 namespace verb
 {
 using namespace tables;
@@ -51,17 +58,12 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
-// Four lanes of single precision (SSE on x86, NEON on ARM); element-wise it is plain float math.
-using Quad = float __attribute__ ((vector_size (16)));
-
-inline Quad splat (float x) { return Quad { x, x, x, x }; }
-
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
 // wrap round the ring nor reach the samples they write (at most `delay` long), so each stretch is
 // a plain loop over disjoint memory that the compiler vectorises.
-void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
+[[gnu::always_inline]] inline void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
 {
     float* const ring = stage.ring.buffer.data();
     const int32_t mask = stage.ring.mask, length = stage.ring.length(), delay = stage.delay;
@@ -88,35 +90,30 @@ void diffuse (Engine::Allpass& stage, float* __restrict x, int n)
     stage.ring.write = write;
 }
 
-// sum[i] += gain * ring[(start + i) & mask] for i < n, split at the wrap so both runs are plain
-// contiguous loops the compiler vectorises. Each sum keeps its own order of taps.
-inline void accumulateTap (float* __restrict sum, const float* __restrict ring, int32_t mask, int32_t start, float gain, int n)
+} // namespace
+
+void Engine::LineBank::resize (int64_t minLength)
 {
-    const int firstRun = std::min (n, int (mask + 1 - start));
-    const float* src = ring + start;
-    for (int i = 0; i < firstRun; ++i)
-        sum[i] += gain * src[i];
-    for (int i = firstRun; i < n; ++i)
-        sum[i] += gain * ring[i - firstRun];
+    length = 1;
+    while (length < minLength && length < (int32_t (1) << 26))
+        length <<= 1;
+    mask = length - 1;
+    write = 0;
+    constexpr int32_t setSpread = 80; // floats: 5 cache lines
+    stride = length + setSpread;
+    memory.assign (size_t (stride) * numLines, 0.0f);
 }
 
-inline void accumulateTapPair (float* __restrict sumL, float* __restrict sumR, const float* __restrict ring, int32_t mask,
-                               int32_t start, float gainL, float gainR, int n)
+size_t Engine::memoryBytes() const noexcept
 {
-    const int firstRun = std::min (n, int (mask + 1 - start));
-    const float* src = ring + start;
-    for (int i = 0; i < firstRun; ++i)
-    {
-        sumL[i] += gainL * src[i];
-        sumR[i] += gainR * src[i];
-    }
-    for (int i = firstRun; i < n; ++i)
-    {
-        sumL[i] += gainL * ring[i - firstRun];
-        sumR[i] += gainR * ring[i - firstRun];
-    }
+    size_t bytes = sizeof (*this) + lines.memory.capacity() * sizeof (float);
+    for (const dsp::Ring* ring : { &predelayL, &predelayR, &erLine, &gravityLine, &shimmerLine })
+        bytes += ring->buffer.capacity() * sizeof (float);
+    for (const auto* chain : { &diffuseL, &diffuseR })
+        for (const auto& stage : *chain)
+            bytes += stage.ring.buffer.capacity() * sizeof (float);
+    return bytes;
 }
-} // namespace
 
 void Engine::prepare (double newRate)
 {
@@ -125,15 +122,16 @@ void Engine::prepare (double newRate)
     const auto perMs = float (newRate / 1000.0);
     const auto fs = float (newRate);
 
-    for (auto& line : lines)
-        line.resize (maxDelay + networkRingPad);
+    useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
+    appliedValid = false;
+    lines.resize (maxDelay + networkRingPad);
     predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
     predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
             stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
-    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad);
-    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad);
+    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, tapRun - 1);
+    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, tapRun - 1);
 
     shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
     shimmerLine.resize (shimmerWindow + shimmerRingPad);
@@ -157,6 +155,12 @@ void Engine::prepare (double newRate)
         lfoPhase[size_t (j)] = float (j) / float (numLines);
 }
 
+bool Engine::sameSettings (const Params& a, const Params& b) noexcept
+{
+    return a.space == b.space && a.decay == b.decay && a.size == b.size && a.predelayMs == b.predelayMs && a.tone == b.tone
+           && a.gravity == b.gravity && a.shimmer == b.shimmer && a.mod == b.mod && a.freeze == b.freeze;
+}
+
 void Engine::applyParams (const Params& p, bool snap)
 {
     static constexpr int voidSpace = 4;
@@ -173,6 +177,12 @@ void Engine::applyParams (const Params& p, bool snap)
 
     const auto perMs = float (sampleRate / 1000.0);
     const auto fs = float (sampleRate);
+
+    // A record like the last one changes nothing, and the processor applies one every block:
+    // skipping the work keeps short blocks cheap.
+    if (! snap && appliedValid && sameSettings (p, params))
+        return;
+    appliedValid = true;
 
     params = p;
     // Snapped, the freeze and gravity amounts start at the record too, so nothing keeps gliding
@@ -282,7 +292,7 @@ void Engine::applyParams (const Params& p, bool snap)
     chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
-void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget)
+inline void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept
 {
     float* const xL = netInL.data();
     float* const xR = netInR.data();
@@ -325,7 +335,7 @@ void Engine::runInputStages (const float* inL, const float* inR, int n, float fr
         int32_t write = erLine.write;
         for (int i = 0; i < n; ++i)
         {
-            buf[write] = (xL[i] + xR[i]) * 0.5f;
+            erLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
             write = (write + 1) & mask;
         }
         erLine.write = write;
@@ -341,65 +351,59 @@ void Engine::runInputStages (const float* inL, const float* inR, int n, float fr
         int32_t write = gravityLine.write;
         for (int i = 0; i < n; ++i)
         {
-            buf[write] = (xL[i] + xR[i]) * 0.5f;
+            gravityLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
             write = (write + 1) & mask;
         }
         gravityLine.write = write;
     }
 }
 
-void Engine::sumEarlyTaps (int n, int32_t firstWrite)
+// The tap sums, eight samples at a time: each run of eight is read straight from the ring (its
+// mirrored start keeps a run from wrapping) and the sums stay in registers across the taps, each
+// sample's sum taking its taps in order.
+[[gnu::always_inline]] inline dsp::Float8 runOfEight (const float* ring, int32_t mask, int32_t start) noexcept
 {
-    std::fill_n (earlyL.begin(), n, 0.0f);
-    std::fill_n (earlyR.begin(), n, 0.0f);
-    for (size_t k = 0; k < numEarly; ++k)
-        accumulateTapPair (earlyL.data(), earlyR.data(), erLine.buffer.data(), erLine.mask, (firstWrite - erTap[k]) & erLine.mask,
-                           erGainL[k], erGainR[k], n);
+    dsp::Float8 run;
+    __builtin_memcpy (&run, ring + (start & mask), sizeof (run));
+    return run;
 }
 
-void Engine::sumGravityTaps (int n, int32_t firstWrite)
+inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
-    std::fill_n (gravityL.begin(), n, 0.0f);
-    std::fill_n (gravityR.begin(), n, 0.0f);
+    const float* ring = erLine.buffer.data();
+    const int32_t mask = erLine.mask;
+    for (int i = 0; i < n; i += tapRun)
+    {
+        dsp::Float8 sumL {}, sumR {};
+        for (size_t k = 0; k < numEarly; ++k)
+        {
+            const dsp::Float8 tap = runOfEight (ring, mask, firstWrite - erTap[k] + i);
+            sumL += erGainL[k] * tap;
+            sumR += erGainR[k] * tap;
+        }
+        __builtin_memcpy (earlyL.data() + i, &sumL, sizeof (sumL));
+        __builtin_memcpy (earlyR.data() + i, &sumR, sizeof (sumR));
+    }
+}
+
+inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
+{
     const float* ring = gravityLine.buffer.data();
     const int32_t mask = gravityLine.mask;
-    for (size_t k = 0; k < numGravityTaps; ++k)
+    for (int i = 0; i < n; i += tapRun)
     {
-        accumulateTap (gravityL.data(), ring, mask, (firstWrite - gravityTapA[k]) & mask, gravityGain[k], n);
-        accumulateTap (gravityR.data(), ring, mask, (firstWrite - gravityTapB[k]) & mask, gravityGain[k], n);
+        dsp::Float8 sumL {}, sumR {};
+        for (size_t k = 0; k < numGravityTaps; ++k)
+        {
+            sumL += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapA[k] + i);
+            sumR += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapB[k] + i);
+        }
+        __builtin_memcpy (gravityL.data() + i, &sumL, sizeof (sumL));
+        __builtin_memcpy (gravityR.data() + i, &sumR, sizeof (sumR));
     }
 }
 
-void Engine::planLineReads (int n)
-{
-    const float depth = modDepth;
-    const auto longest = float (maxDelay);
-    float wobble[chunkCapacity];
-    for (size_t j = 0; j < numLines; ++j)
-    {
-        float phase = lfoPhase[j];
-        const float step = lfoStep[j];
-        for (size_t i = 0; i < size_t (n); ++i)
-        {
-            phase += step;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            wobble[i] = std::sin (twoPi * phase);
-        }
-        lfoPhase[j] = phase;
-
-        auto& read = lineRead[j];
-        const float base = baseLength[j];
-        for (size_t i = 0; i < size_t (n); ++i)
-        {
-            const float delay = std::min (base * sizeRun[i] + wobble[i] * depth + 2.0f, longest);
-            read.whole[i] = int32_t (delay);
-            read.frac[i] = delay - float (read.whole[i]);
-        }
-    }
-}
-
-void Engine::planShimmerHeads (int n)
+inline void Engine::planShimmerHeads (int n) noexcept
 {
     const float window = float (shimmerWindow);
     float ramp = shimmerPhase;
@@ -412,14 +416,13 @@ void Engine::planShimmerHeads (int n)
         float v = u + 0.5f;
         if (v >= 1.0f)
             v -= 1.0f;
+        // Half turns: the windows are sin (pi u) squared.
+        windowA[i] = 0.5f * u;
+        windowB[i] = 0.5f * v;
 
         // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
         // speed: an octave up. The heads are half a window apart and their squared-sine windows
         // sum to 1, so each head jumps back to the far end exactly where its window is zero.
-        const float sinA = std::sin (pi * u);
-        const float sinB = std::sin (pi * v);
-        windowA[i] = sinA * sinA;
-        windowB[i] = sinB * sinB;
         const float delayA = (1.0f - u) * window + 1.0f;
         const float delayB = (1.0f - v) * window + 1.0f;
         headA.whole[i] = int32_t (delayA);
@@ -428,28 +431,105 @@ void Engine::planShimmerHeads (int n)
         headB.frac[i] = delayB - float (headB.whole[i]);
     }
     shimmerPhase = ramp;
+
+    // The windows, eight samples at a time.
+    for (size_t i = 0; i < size_t (n); i += 8)
+    {
+        dsp::Float8 turnA, turnB;
+        __builtin_memcpy (&turnA, windowA.data() + i, sizeof (turnA));
+        __builtin_memcpy (&turnB, windowB.data() + i, sizeof (turnB));
+        const dsp::Float8 sineA = dsp::sineOfTurn (turnA), sineB = dsp::sineOfTurn (turnB);
+        const dsp::Float8 squareA = sineA * sineA, squareB = sineB * sineB;
+        __builtin_memcpy (windowA.data() + i, &squareA, sizeof (squareA));
+        __builtin_memcpy (windowB.data() + i, &squareB, sizeof (squareB));
+    }
 }
 
-template <bool withShimmer>
-void Engine::runNetwork (float* outL, float* outR, int n)
+namespace
 {
-    // Lines 0..3 and 4..7 as two quads: the per-line arithmetic is the same as line by line, four
-    // lines at a time.
-    float* ring[numLines];
-    Quad loop[2], gap[2], damped[2], shimmerSigns[2];
-    Quad signs[numLines][2];
+// Lane k of a four-lane half, given that half in both halves (an in-lane shuffle on AVX).
+template <int k>
+[[gnu::always_inline]] inline dsp::Float8 lane (dsp::Float8 doubled) noexcept
+{
+    return __builtin_shufflevector (doubled, doubled, k, k, k, k, k + 4, k + 4, k + 4, k + 4);
+}
+
+#if VESKA_X86
+// The two samples each line is read between: a[j] = line j at newest[j], b[j] = the one before,
+// each line starting at lineStart[j] in memory; one gather each. Takes and gives its vectors
+// through memory, so no 32-byte vector crosses from code built without AVX into this function.
+__attribute__ ((target ("avx2"))) inline void gatherLinesAvx2 (const float* memory, const int32_t* lineStart, const int32_t* newest,
+                                                               int32_t mask, float* a, float* b) noexcept
+{
+    const __m256i start = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineStart));
+    const __m256i newer = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (newest));
+    const __m256i older = _mm256_and_si256 (_mm256_sub_epi32 (newer, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (mask));
+    _mm256_storeu_ps (a, _mm256_i32gather_ps (memory, _mm256_add_epi32 (start, newer), sizeof (float)));
+    _mm256_storeu_ps (b, _mm256_i32gather_ps (memory, _mm256_add_epi32 (start, older), sizeof (float)));
+}
+#endif
+} // namespace
+
+inline void Engine::planLineReads (int n) noexcept
+{
+    using dsp::Float8;
+    using dsp::Int8;
+    Float8 base, phase, step;
     for (size_t j = 0; j < numLines; ++j)
     {
-        ring[j] = lines[j].buffer.data();
-        loop[j / 4][j % 4] = feedback[j];
-        gap[j / 4][j % 4] = feedbackGap[j];
-        damped[j / 4][j % 4] = damping[j].state;
-        shimmerSigns[j / 4][j % 4] = shimmerSign[j];
-        for (size_t k = 0; k < numLines; ++k)
-            signs[k][j / 4][j % 4] = hadamard[k][j];
+        base[j] = baseLength[j];
+        phase[j] = lfoPhase[j];
+        step[j] = lfoStep[j];
     }
-    const int32_t mask = lines[0].mask;
-    int32_t write = lines[0].write;
+    const auto depth = dsp::splat<Float8> (modDepth);
+    const auto longest = dsp::splat<Float8> (float (maxDelay));
+    const int32_t mask = lines.mask;
+    const int32_t write = lines.write;
+
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        phase += step;
+        phase = phase >= 1.0f ? phase - 1.0f : phase;
+        const Float8 wobble = dsp::sineOfTurn (phase);
+        Float8 delay = base * sizeRun[i] + wobble * depth + 2.0f;
+        delay = longest < delay ? longest : delay;
+        const Int8 whole = __builtin_convertvector (delay, Int8);
+        const Float8 frac = delay - __builtin_convertvector (whole, Float8);
+        // The lines are read before the sample's write: 0 back is the newest sample.
+        const Int8 newer = (write + int32_t (i) - 1 - whole) & mask;
+        __builtin_memcpy (lineRead[i].newest, &newer, sizeof (newer));
+        __builtin_memcpy (lineRead[i].frac, &frac, sizeof (frac));
+    }
+    for (size_t j = 0; j < numLines; ++j)
+        lfoPhase[j] = phase[j];
+}
+
+template <bool avx2, bool withShimmer>
+inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
+{
+    using dsp::Float8;
+
+    // All eight lines in one vector: the arithmetic of each lane is that of its line alone.
+    Float8 loop, gap, damped, shimmerSigns;
+    Float8 signs[numLines];
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        loop[j] = feedback[j];
+        gap[j] = feedbackGap[j];
+        damped[j] = damping[j].state;
+        shimmerSigns[j] = shimmerSign[j];
+        for (size_t k = 0; k < numLines; ++k)
+            signs[k][j] = hadamard[k][j];
+    }
+    float* const memory = lines.memory.data();
+    const int32_t mask = lines.mask;
+    const int32_t stride = lines.stride;
+#if VESKA_X86
+    int32_t lineStarts[numLines];
+    for (size_t j = 0; j < numLines; ++j)
+        lineStarts[j] = int32_t (j) * stride;
+#endif
+    int32_t write = lines.write;
     const float dampCoef = damping[0].coef;
     const float feed = inputGain;
     const float level = erLevel;
@@ -471,59 +551,74 @@ void Engine::runNetwork (float* outL, float* outR, int n)
     {
         const float frozen = freezeRun[i];
 
-        Quad o[2];
-        for (size_t h = 0; h < 2; ++h)
+        Float8 frac, a, b;
+        __builtin_memcpy (&frac, lineRead[i].frac, sizeof (frac));
+#if VESKA_X86
+        if constexpr (avx2)
         {
-            Quad a, b, frac;
-            for (size_t lane = 0; lane < 4; ++lane)
-            {
-                const size_t j = 4 * h + lane;
-                const int32_t newer = (write - 1 - lineRead[j].whole[i]) & mask;
-                a[lane] = ring[j][newer];
-                b[lane] = ring[j][(newer - 1) & mask];
-                frac[lane] = lineRead[j].frac[i];
-            }
-            const Quad y = a + frac * (b - a);
-            damped[h] += (y - damped[h]) * dampCoef;
-            // Frozen, the damping is bypassed so the held tail keeps its brightness.
-            o[h] = damped[h] + frozen * (y - damped[h]);
+            float gotA[numLines], gotB[numLines];
+            gatherLinesAvx2 (memory, lineStarts, lineRead[i].newest, mask, gotA, gotB);
+            __builtin_memcpy (&a, gotA, sizeof (a));
+            __builtin_memcpy (&b, gotB, sizeof (b));
         }
+        else
+#endif
+        {
+            // Plain loads, with the positions taken straight from the plan.
+            const float* line = memory;
+            for (size_t j = 0; j < numLines; ++j, line += stride)
+            {
+                const int32_t newer = lineRead[i].newest[j];
+                a[j] = line[newer];
+                b[j] = line[(newer - 1) & mask];
+            }
+        }
+        const Float8 y = a + frac * (b - a);
 
-        Quad mixed[2] { splat (o[0][0]), splat (o[0][0]) };
-        for (size_t k = 1; k < numLines; ++k)
-            for (size_t h = 0; h < 2; ++h)
-                mixed[h] += signs[k][h] * o[k / 4][k % 4];
+        damped += (y - damped) * dampCoef;
+        // Frozen, the damping is bypassed so the held tail keeps its brightness.
+        const Float8 o = damped + frozen * (y - damped);
+
+        // The Hadamard mix, term by term in the lines' order, as a plain sum would take them.
+        const Float8 low = __builtin_shufflevector (o, o, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Float8 high = __builtin_shufflevector (o, o, 4, 5, 6, 7, 4, 5, 6, 7);
+        Float8 mixed = lane<0> (low);
+        mixed += signs[1] * lane<1> (low);
+        mixed += signs[2] * lane<2> (low);
+        mixed += signs[3] * lane<3> (low);
+        mixed += signs[4] * lane<0> (high);
+        mixed += signs[5] * lane<1> (high);
+        mixed += signs[6] * lane<2> (high);
+        mixed += signs[7] * lane<3> (high);
 
         // The tail outputs are the two mixes that feed lines 1 and 2.
-        const float tailL = mixed[0][1] * hadamardNorm;
-        const float tailR = mixed[0][2] * hadamardNorm;
+        const float tailL = mixed[1] * hadamardNorm;
+        const float tailR = mixed[2] * hadamardNorm;
 
         float sh = 0.0f;
         if constexpr (withShimmer)
         {
             shimmerRing[shimmerWrite] = (tailL + tailR) * 0.5f;
             shimmerWrite = (shimmerWrite + 1) & shimmerMask;
-            const float a = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
-            const float b = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
-            const float y = windowA[i] * a + windowB[i] * b;
-            hp += (y - hp) * hpCoef;
-            const float y1 = y - hp; // high-passed at 200 Hz: no octave-up rumble
+            const float headAOut = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
+            const float headBOut = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
+            const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
+            hp += (shifted - hp) * hpCoef;
+            const float y1 = shifted - hp; // high-passed at 200 Hz: no octave-up rumble
             lp += (y1 - lp) * lpCoef;
-            sh = std::tanh (shimmerDrive * lp) / shimmerDrive;
+            sh = dsp::tanhApprox (shimmerDrive * lp) * (1.0f / shimmerDrive);
         }
 
         // Frozen, the shimmer stops feeding the loop so the held tail does not keep climbing.
         const float shimmerIn = (1.0f - frozen) * shimmerAmount * shimmerLoop * sh;
         const float feedL = feed * netInL[i];
         const float feedR = feed * netInR[i];
-        const Quad feedSides { feedL, feedR, feedL, feedR }; // even lines take the left
-        for (size_t h = 0; h < 2; ++h)
-        {
-            const Quad gain = loop[h] + frozen * gap[h];
-            const Quad next = gain * hadamardNorm * mixed[h] + feedSides + shimmerSigns[h] * shimmerIn;
-            for (size_t lane = 0; lane < 4; ++lane)
-                ring[4 * h + lane][write] = next[lane];
-        }
+        const Float8 feedSides { feedL, feedR, feedL, feedR, feedL, feedR, feedL, feedR }; // even lines take the left
+        const Float8 gain = loop + frozen * gap;
+        const Float8 next = gain * hadamardNorm * mixed + feedSides + shimmerSigns * shimmerIn;
+        float* line = memory + write;
+        for (size_t j = 0; j < numLines; ++j, line += stride)
+            *line = next[j];
         write = (write + 1) & mask;
 
         const float yL = tailL + level * earlyL[i] + shimmerMix * sh;
@@ -534,11 +629,9 @@ void Engine::runNetwork (float* outL, float* outR, int n)
         outR[i] = (yR - dcR) * makeUp;
     }
 
+    lines.write = write;
     for (size_t j = 0; j < numLines; ++j)
-    {
-        lines[j].write = write;
-        damping[j].state = damped[j / 4][j % 4];
-    }
+        damping[j].state = damped[j];
     outHpL.state = dcL;
     outHpR.state = dcR;
     if constexpr (withShimmer)
@@ -553,13 +646,37 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
 {
     if (numSamples < 1)
         return;
-    if (lines[0].buffer.empty())
+    if (lines.memory.empty())
     {
         std::fill_n (outL, numSamples, 0.0f);
         std::fill_n (outR, numSamples, 0.0f);
         return;
     }
+#if VESKA_X86
+    if (useAvx2)
+    {
+        renderAvx2 (inL, inR, outL, outR, numSamples);
+        return;
+    }
+#endif
+    renderPortable (inL, inR, outL, outR, numSamples);
+}
 
+void Engine::renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<false> (inL, inR, outL, outR, numSamples);
+}
+
+#if VESKA_X86
+__attribute__ ((target ("avx2"))) void Engine::renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<true> (inL, inR, outL, outR, numSamples);
+}
+#endif
+
+template <bool avx2>
+inline void Engine::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
     const bool earlyOn = erLevel > 0.0f;
     const bool shimmerOn = params.shimmer > shimmerGate;
@@ -598,10 +715,10 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
         if (shimmerOn)
         {
             planShimmerHeads (n);
-            runNetwork<true> (outL + start, outR + start, n);
+            runNetwork<avx2, true> (outL + start, outR + start, n);
         }
         else
-            runNetwork<false> (outL + start, outR + start, n);
+            runNetwork<avx2, false> (outL + start, outR + start, n);
 
         start += n;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/Ring.h"
+#include "dsp/Simd.h"
 
 namespace verb
 {
@@ -60,6 +61,9 @@ public:
     // Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples);
 
+    // The memory the engine holds, its delay lines included.
+    size_t memoryBytes() const noexcept;
+
     // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
     float shimmerPhaseNow() const noexcept { return shimmerPhase; }
 
@@ -83,19 +87,45 @@ private:
     static constexpr int numStages = 4;
     // Samples handled per pass of the input stages; the tap sums run across these samples.
     static constexpr int chunkCapacity = 256;
+    // The tap sums run over eight samples at a time (a multiple of which chunkCapacity is).
+    static constexpr int tapRun = 8;
 
-    void runInputStages (const float* inL, const float* inR, int n, float freezeTarget);
-    void sumEarlyTaps (int n, int32_t firstWrite);
-    void sumGravityTaps (int n, int32_t firstWrite);
-    void planLineReads (int n);
-    void planShimmerHeads (int n);
-    template <bool withShimmer>
-    void runNetwork (float* outL, float* outR, int n);
+    // The loops below are compiled twice, for the portable and the AVX2 build of render.
+    template <bool avx2>
+    [[gnu::always_inline]] inline void render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    void renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+#if VESKA_X86
+    __attribute__ ((target ("avx2"))) void renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+#endif
+    [[gnu::always_inline]] inline void runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept;
+    [[gnu::always_inline]] inline void sumEarlyTaps (int n, int32_t firstWrite) noexcept;
+    [[gnu::always_inline]] inline void sumGravityTaps (int n, int32_t firstWrite) noexcept;
+    [[gnu::always_inline]] inline void planShimmerHeads (int n) noexcept;
+    [[gnu::always_inline]] inline void planLineReads (int n) noexcept;
+    template <bool avx2, bool withShimmer>
+    [[gnu::always_inline]] inline void runNetwork (float* outL, float* outR, int n) noexcept;
+
+    static bool sameSettings (const Params& a, const Params& b) noexcept;
 
     double sampleRate = 48000.0;
     Params params;
+    bool appliedValid = false; // params has been applied since the last preparation
     int32_t maxDelay = 36000;
-    std::array<dsp::Ring, numLines> lines;
+    bool useAvx2 = false; // chosen when preparing
+    // The eight network lines side by side in one block of memory, each a power-of-two ring of
+    // `length` samples, all written at the same index: a read of all eight is one gather. (One
+    // ring of eight-sample frames would make each line's reads stride across the whole block.)
+    struct LineBank
+    {
+        std::vector<float, dsp::CacheAligned<float>> memory;
+        int32_t length = 0, mask = 0, write = 0;
+        // Where each line starts: a little more than `length` apart, so that the eight write heads
+        // do not all fall into the same cache sets.
+        int32_t stride = 0;
+
+        void resize (int64_t minLength);
+    };
+    LineBank lines;
     std::array<OnePole, numLines> damping;
     std::array<float, numLines> baseLength {};
     std::array<float, numLines> feedback {};
@@ -137,15 +167,22 @@ private:
     std::array<float, chunkCapacity> gravityL {}, gravityR {};
     std::array<float, chunkCapacity> freezeRun {}, sizeRun {}, gravityRun {};
 
-    // Read positions do not depend on the signal, so they are worked out for a whole pass first
-    // and the sample loop is left with the reads, the filters and the mixing.
+    // The shimmer's read positions do not depend on the signal, so they are worked out for a
+    // whole pass first.
     struct FractionalRead
     {
         std::array<int32_t, chunkCapacity> whole {};
         std::array<float, chunkCapacity> frac {};
     };
-    std::array<FractionalRead, numLines> lineRead {};
     FractionalRead headA {}, headB {};
+    // The same for the eight lines, as a whole pass of read positions ahead of the loop that reads
+    // them, so their loads can start early; one row of eight per sample.
+    struct LineReads
+    {
+        int32_t newest[numLines]; // index of the newer of the two samples read, in its line
+        float frac[numLines];
+    };
+    std::array<LineReads, chunkCapacity> lineRead {};
     std::array<float, chunkCapacity> windowA {}, windowB {};
 };
 } // namespace verb

@@ -1,5 +1,6 @@
 #include "dsp/reference/ReferenceReverb.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/ReverbTables.h"
 
 #include <algorithm>
@@ -256,7 +257,9 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
         lfoPhase[j] += lfoStep[j];
         if (lfoPhase[j] >= 1.0f)
             lfoPhase[j] -= 1.0f;
-        float D = baseLength[j] * sizeNow + std::sin (2.0f * pi * lfoPhase[j]) * modDepth + 2.0f;
+        // The engine's own sine, so that the line delays, which must match to the last bit, do
+        // not depend on the maths library.
+        float D = baseLength[j] * sizeNow + dsp::sineOfTurn (lfoPhase[j]) * modDepth + 2.0f;
         D = std::min (D, float (maxDelay));
         const float y = lines[j].backFractional (D);
         const float s = damping[j].lowPass (y);

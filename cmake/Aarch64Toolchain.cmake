@@ -1,0 +1,14 @@
+# Cross-compiling for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu, to check that the DSP
+# library builds there (its vector code falls back to NEON):
+#   cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/Aarch64Toolchain.cmake -DVESKA_WITH_JUCE=OFF \
+#         -DVESKA_WITH_TESTS=OFF
+#   cmake --build build-arm --target veska_dsp
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

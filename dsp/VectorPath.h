@@ -1,0 +1,26 @@
+#pragma once
+
+// Which build of the engines' inner loops runs: the portable one (SSE2 on x86-64, NEON on ARM)
+// or, on an x86-64 CPU that has it, the same code compiled for AVX2. Both compute the same bits;
+// the choice only changes the speed. An engine reads the choice when it is prepared.
+
+namespace dsp
+{
+enum class VectorPath
+{
+    portable,
+    avx2
+};
+
+// The widest path this CPU runs, unless VESKA_VECTOR_PATH=portable is set in the environment
+// (read once) or a test has forced a path. Not for the audio thread: call it while preparing.
+VectorPath chosenVectorPath();
+
+// For tests and benchmarks: engines prepared from now on use this path (AVX2 only if the CPU has
+// it), until clearForcedVectorPath returns to the automatic choice.
+void forceVectorPath (VectorPath path);
+void clearForcedVectorPath();
+
+// Whether this CPU can run the AVX2 path at all.
+bool cpuHasAvx2();
+} // namespace dsp
