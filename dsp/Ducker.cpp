@@ -5,23 +5,16 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/Glide.h"
+#include "dsp/WetTables.h"
 
 namespace wet
 {
-namespace
-{
-    constexpr float fullDepthDb = -24.0f; // at depth 1
-    constexpr float floorDb = -40.0f; // the key starts ducking here...
-    constexpr float rangeDb = 30.0f; // ...and ducks fully 30 dB higher, at -10 dBFS
-    constexpr float gainGlide = 0.002f; // per sample, whatever the rate
-    constexpr double attackSeconds = 0.005;
-    constexpr double releaseSeconds = 0.35;
-} // namespace
+using namespace tables;
 
 void Ducker::prepare (double sampleRate)
 {
-    attack = dsp::fallCoefficient (attackSeconds, sampleRate);
-    release = dsp::fallCoefficient (releaseSeconds, sampleRate);
+    attack = dsp::fallCoefficient (duckAttackSeconds, sampleRate);
+    release = dsp::fallCoefficient (duckReleaseSeconds, sampleRate);
     reset();
 }
 
@@ -33,7 +26,7 @@ void Ducker::reset() noexcept
 
 void Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
 {
-    const float depthDb = depth * fullDepthDb;
+    const float depthDb = depth * duckDepthDb;
     // With no depth the key's level does not matter, so its logarithm and power are skipped.
     if (depthDb != 0.0f)
         run<true> (keyLeft, keyRight, gains, numSamples, depthDb);
@@ -52,11 +45,11 @@ void Ducker::run (const float* keyLeft, const float* keyRight, float* gains, int
         float target = 1.0f;
         if constexpr (ducking)
         {
-            const float amount = std::clamp ((dsp::gainToDb (env) - floorDb) / rangeDb, 0.0f, 1.0f);
+            const float amount = std::clamp ((dsp::gainToDb (env) - duckFloorDb) / duckRangeDb, 0.0f, 1.0f);
             target = dsp::dbToGain (amount * depthDb);
         }
-        gain += (target - gain) * gainGlide;
-        gains[i] = gain;
+        gain += (double (target) - gain) * double (duckGainGlide);
+        gains[i] = float (gain);
     }
 }
 } // namespace wet

@@ -16,7 +16,7 @@ public:
     // Writes the duck gain of every sample into gains (numSamples long); depth 0..1.
     void process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
 
-    float gainNow() const noexcept { return gain; }
+    float gainNow() const noexcept { return float (gain); }
     float envelope() const noexcept { return env; }
 
 private:
@@ -25,6 +25,9 @@ private:
 
     float attack = 0.0f, release = 0.0f;
     float env = 0.0f;
-    float gain = 1.0f;
+    // In double precision: a float glide this slow stops short of its target wherever a step falls
+    // under half a bit, by up to 1.5e-5 near unity, and where it stops would hang on the last bit of
+    // the target.
+    double gain = 1.0;
 };
 } // namespace wet

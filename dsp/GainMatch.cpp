@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/WetTables.h"
+
 namespace dsp
 {
+using namespace wet::tables;
+
 namespace
 {
-    constexpr double averageSeconds = 2.0;
-    constexpr double silentMeanSquare = 1e-7; // dry input below this: the averages stand still
-    constexpr double quietMeanSquare = 1e-9; // processed signal below this: no correction
-    constexpr float lowestGain = 0.063095726f; // -24 dB
-    constexpr float highestGain = 15.848933f; // +24 dB
-
     double meanSquare (const float* left, const float* right, int numSamples)
     {
         double sum = 0.0;
@@ -24,7 +22,7 @@ namespace
 
 void GainMatch::prepare (double sampleRate)
 {
-    coefficient = std::exp (-1.0 / (averageSeconds * sampleRate));
+    coefficient = std::exp (-1.0 / (matchAverageSeconds * sampleRate));
     reset();
 }
 
@@ -45,7 +43,7 @@ void GainMatch::measure (const float* dryLeft, const float* dryRight, const floa
 float GainMatch::correction() const noexcept
 {
     if (dryMs > silentMeanSquare && processedMs > quietMeanSquare)
-        return std::clamp ((float) std::sqrt (dryMs / processedMs), lowestGain, highestGain);
+        return std::clamp ((float) std::sqrt (dryMs / processedMs), lowestMatchGain, highestMatchGain);
     return 1.0f;
 }
 } // namespace dsp

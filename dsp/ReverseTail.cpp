@@ -6,18 +6,9 @@
 
 namespace wet
 {
-namespace
-{
-    // 4.2 s of audio plus a guard of 8 samples: a head is at most two grains of 2 s behind the write
-    // position, so it never reaches what is being overwritten.
-    constexpr double ringSeconds = 4.2;
-    constexpr int32_t ringGuard = 8;
-
-    constexpr float grainPerDecay = 0.35f, grainBase = 0.1f, shortestGrain = 0.15f, longestGrain = 2.0f;
-} // namespace
-
 float ReverseTail::grainSeconds (float decaySeconds) noexcept
 {
+    using namespace tables;
     return std::clamp (grainPerDecay * decaySeconds + grainBase, shortestGrain, longestGrain);
 }
 
@@ -25,7 +16,7 @@ void ReverseTail::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     for (auto& ring : rings)
-        ring.resize (int64_t (ringSeconds * sampleRate) + ringGuard);
+        ring.resize (int64_t (tables::reverseRingSeconds * sampleRate) + tables::reverseRingGuard);
     reset();
 }
 

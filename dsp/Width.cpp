@@ -1,13 +1,10 @@
 #include "dsp/Width.h"
 
+#include "dsp/WetTables.h"
+
 namespace wet
 {
-namespace
-{
-    constexpr double rampSeconds = 0.03;
-} // namespace
-
-void Width::prepare (double sampleRate) { ramp.reset (sampleRate, rampSeconds); }
+void Width::prepare (double sampleRate) { ramp.reset (sampleRate, tables::widthRampSeconds); }
 
 void Width::process (float* left, float* right, int numSamples, float width) noexcept
 {

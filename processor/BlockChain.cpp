@@ -136,34 +136,8 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
 // echo return, which is ducked with the reverb.
 void ReverbProcessor::shapeWet (const ChainParams& chain, int n)
 {
-    float* wetL = wetBuffer.getWritePointer (0);
-    float* wetR = wetBuffer.getWritePointer (1);
-    const float* dryL = dryBuffer.getReadPointer (0);
-    const float* dryR = dryBuffer.getReadPointer (1);
-
-    switch (chain.tail)
-    {
-        case Tail::Natural:
-            gate.shut();
-            break;
-        case Tail::Gated:
-            gate.process (dryL, dryR, wetL, wetR, n, chain.decay);
-            break;
-        case Tail::Reverse:
-            reverse.process (wetL, wetR, n, chain.decay);
-            gate.shut();
-            break;
-    }
-
-    width.process (wetL, wetR, n, chain.width);
-
-    float* duckGains = duckGainBuffer.getWritePointer (0);
-    ducker.process (dryL, dryR, duckGains, n, chain.duck);
-    for (int i = 0; i < n; ++i)
-    {
-        wetL[i] *= duckGains[i];
-        wetR[i] *= duckGains[i];
-    }
+    shaping.process (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1),
+                     duckGainBuffer.getWritePointer (0), n, { chain.tail, chain.decay, chain.duck, chain.width });
 }
 
 // Equal power: 0 is all dry, 1 all wet.

@@ -2,15 +2,11 @@
 
 #include <cmath>
 
+#include "processor/ChainTables.h"
+
 namespace
 {
 constexpr double tailSeconds = 30.0;
-
-// Ramp lengths of the processor's own smoothed controls.
-constexpr double mixRampSeconds = 0.03;
-constexpr double outputRampSeconds = 0.03;
-constexpr double compareRampSeconds = 0.02;
-constexpr double matchRampSeconds = 0.3;
 } // namespace
 
 ReverbProcessor::ReverbProcessor()
@@ -158,19 +154,16 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     engine.prepare (sampleRate);
     engine.applyParams (settings.verb, true);
     echo.prepare (sampleRate);
-    reverse.prepare (sampleRate);
-    gate.prepare (sampleRate);
-    ducker.prepare (sampleRate);
-    width.prepare (sampleRate);
-    width.reset (chain.width);
+    shaping.prepare (sampleRate);
+    shaping.reset (chain.width);
     gainMatch.prepare (sampleRate);
 
     sizeScratch (std::max (1, maximumExpectedSamplesPerBlock), true);
 
-    mixSmooth.reset (sampleRate, mixRampSeconds);
-    outputSmooth.reset (sampleRate, outputRampSeconds);
-    compareSmooth.reset (sampleRate, compareRampSeconds);
-    matchSmooth.reset (sampleRate, matchRampSeconds);
+    mixSmooth.reset (sampleRate, processing::tables::mixRampSeconds);
+    outputSmooth.reset (sampleRate, processing::tables::outputRampSeconds);
+    compareSmooth.reset (sampleRate, processing::tables::compareRampSeconds);
+    matchSmooth.reset (sampleRate, processing::tables::matchRampSeconds);
     mixSmooth.setCurrentAndTargetValue (chain.mix);
     outputSmooth.setCurrentAndTargetValue (chain.outputGain);
     compareSmooth.setCurrentAndTargetValue (chain.compare ? 1.0f : 0.0f);

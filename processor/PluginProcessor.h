@@ -4,13 +4,10 @@
 
 #include <atomic>
 
-#include "dsp/Ducker.h"
 #include "dsp/Echo.h"
 #include "dsp/GainMatch.h"
-#include "dsp/Gate.h"
 #include "dsp/ReverbEngine.h"
-#include "dsp/ReverseTail.h"
-#include "dsp/Width.h"
+#include "dsp/WetShaping.h"
 #include "presets/Bank.h"
 #include "processor/BlockParams.h"
 #include "processor/Parameters.h"
@@ -87,10 +84,7 @@ private:
 
     verb::Engine engine;
     echo::Echo echo;
-    wet::ReverseTail reverse;
-    wet::Gate gate;
-    wet::Ducker ducker;
-    wet::Width width;
+    wet::Shaping shaping;
     dsp::GainMatch gainMatch;
 
     // Scratch, each buffer named for what it holds during a block.
