@@ -20,9 +20,6 @@ public:
     float envelope() const noexcept { return env; }
 
 private:
-    template <bool ducking>
-    void run (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depthDb) noexcept;
-
     float attack = 0.0f, release = 0.0f;
     float env = 0.0f;
     // In double precision: a float glide this slow stops short of its target wherever a step falls

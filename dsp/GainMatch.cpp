@@ -1,6 +1,7 @@
 #include "dsp/GainMatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "dsp/WetTables.h"
@@ -11,11 +12,21 @@ using namespace wet::tables;
 
 namespace
 {
+    // Summed in eight running parts rather than one, so that the additions need not wait for one
+    // another; the order only moves the last bits of a double.
     double meanSquare (const float* left, const float* right, int numSamples)
     {
+        constexpr int parts = 8;
+        std::array<double, parts> sums {};
+        int i = 0;
+        for (; i + parts <= numSamples; i += parts)
+            for (int j = 0; j < parts; ++j)
+                sums[(size_t) j] += (double) left[i + j] * left[i + j] + (double) right[i + j] * right[i + j];
+        for (; i < numSamples; ++i)
+            sums[0] += (double) left[i] * left[i] + (double) right[i] * right[i];
         double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            sum += (double) left[i] * left[i] + (double) right[i] * right[i];
+        for (double part : sums)
+            sum += part;
         return sum / (2.0 * numSamples);
     }
 } // namespace

@@ -1,7 +1,9 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "dsp/FastMath.h"
+#include "dsp/Peak.h"
 
 namespace
 {
@@ -12,13 +14,19 @@ float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
     float peak = 0.0f;
     if (! buffer.hasBeenCleared())
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float* x = buffer.getReadPointer (ch);
-            for (int i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (x[i]));
-        }
+            peak = std::max (peak, dsp::peakOf (buffer.getReadPointer (ch), n));
     return juce::Decibels::gainToDecibels (peak);
 }
+
+// The equal-power gains of a mix m (0 all dry, 1 all wet): sin (m pi / 2) for the wet side and
+// cos (m pi / 2), taken as sin ((1 - m) pi / 2), for the dry side, so that each end of the knob
+// gives exactly 1 and exactly 0.
+struct MixGains
+{
+    float wet, dry;
+};
+
+MixGains mixGains (float m) noexcept { return { dsp::sineOfTurn (m * 0.25f), dsp::sineOfTurn ((1.0f - m) * 0.25f) }; }
 
 // One bad sample from the host or an upstream plug-in would otherwise circulate in both engines'
 // feedback loops for ever; it is heard as silence instead.
@@ -143,7 +151,6 @@ void ReverbProcessor::shapeWet (const ChainParams& chain, int n)
 // Equal power: 0 is all dry, 1 all wet.
 void ReverbProcessor::mixDryAndWet (float mix, int n)
 {
-    constexpr float halfPi = std::numbers::pi_v<float> / 2.0f;
     const float* dryL = dryBuffer.getReadPointer (0);
     const float* dryR = dryBuffer.getReadPointer (1);
     const float* wetL = wetBuffer.getReadPointer (0);
@@ -156,20 +163,18 @@ void ReverbProcessor::mixDryAndWet (float mix, int n)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float angle = mixSmooth.getNextValue() * halfPi;
-            const float wetGain = std::sin (angle), dryGain = std::cos (angle);
-            outL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-            outR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+            const auto gains = mixGains (mixSmooth.getNextValue());
+            outL[i] = wetL[i] * gains.wet + dryL[i] * gains.dry;
+            outR[i] = wetR[i] * gains.wet + dryR[i] * gains.dry;
         }
         return;
     }
 
-    const float angle = mixSmooth.getCurrentValue() * halfPi;
-    const float wetGain = std::sin (angle), dryGain = std::cos (angle);
+    const auto gains = mixGains (mixSmooth.getCurrentValue());
     for (int i = 0; i < n; ++i)
     {
-        outL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-        outR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+        outL[i] = wetL[i] * gains.wet + dryL[i] * gains.dry;
+        outR[i] = wetR[i] * gains.wet + dryR[i] * gains.dry;
     }
 }
 
