@@ -5,6 +5,9 @@
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -13,7 +16,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test test-asan bench clean
+.PHONY: all setup build demo test test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -31,15 +34,34 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer: every test executable but the
+# host tests, which need the plug-in formats and a second JUCE build with hosting (they run in
+# `make test`). Only what these tests need is built.
+ASAN_TARGETS := veska_dsp_tests veska_tests veska_thread_tests veska_realtime_tests veska_stress_tests \
+	veska_fuzz_corpus_tests veska-render
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cmake --build $(ASAN_BUILD) --target $(ASAN_TARGETS) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE host -E '_NOT_BUILT$$'
+
+# The tests that race the audio thread against the message thread (the editor's lifecycle and
+# the misbehaving host), under ThreadSanitizer: only the executables that hold them are built.
+test-tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) --target veska_thread_tests veska_stress_tests -j $(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure
+
+# The fuzz targets, built with clang, each run for FUZZ_SECONDS from the committed corpus. A crash
+# leaves its input in $(FUZZ_BUILD)/crashes/.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target veska_fuzz_state veska_fuzz_audio_file -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD)/bench/veska_dsp_bench
 	$(BUILD)/bench/veska_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -11,8 +11,34 @@ if(VESKA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot share a build with AddressSanitizer; `make test-tsan` builds only the
+# tests that race the audio thread against the message thread, in a folder of their own.
+option(VESKA_TSAN "Build with ThreadSanitizer (only the thread tests are meant to be built)" OFF)
+if(VESKA_TSAN)
+    if(VESKA_SANITIZE)
+        message(FATAL_ERROR "VESKA_TSAN and VESKA_SANITIZE cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 find_program(VESKA_CCACHE ccache)
 if(VESKA_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER "${VESKA_CCACHE}")
     set(CMAKE_CXX_COMPILER_LAUNCHER "${VESKA_CCACHE}")
+endif()
+
+# The fuzz targets: clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer so
+# that a memory error or undefined behaviour ends the run as a crash. Everything is compiled with
+# the fuzzer's coverage instrumentation; only the fuzz executables link its driver.
+option(VESKA_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(VESKA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VESKA_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    if(VESKA_SANITIZE OR VESKA_TSAN)
+        message(FATAL_ERROR "VESKA_FUZZ brings its own sanitizers: use a separate build folder")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
 endif()

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "dsp/FastMath.h"
 #include "dsp/VectorPath.h"
@@ -65,6 +66,20 @@ constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 // 1 / kGritSteps, exact: a power of two, so multiplying by it is dividing by kGritSteps.
 constexpr double kGritStep = 1.0 / kGritSteps;
 static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
+
+template <typename T>
+[[gnu::always_inline]] inline T load (const void* from) noexcept
+{
+    T v;
+    __builtin_memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void store (void* to, T v) noexcept
+{
+    __builtin_memcpy (to, &v, sizeof (v));
+}
 
 // The grit's rounding, halves away from zero, as std::round but for both channels at once and
 // without a branch on the value (which would be a coin toss for the predictor): for the small
@@ -221,18 +236,18 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
 template <bool digital, int wear>
 void Echo::runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    run<digital, wear> (b, inL, inR, outL, outR, numSamples);
+    run<dsp::Double2, digital, wear> (b, inL, inR, outL, outR, numSamples);
 }
 
 #if VESKA_X86
 template <bool digital, int wear>
 __attribute__ ((target ("avx2"))) void Echo::runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    run<digital, wear> (b, inL, inR, outL, outR, numSamples);
+    run<dsp::Double4, digital, wear> (b, inL, inR, outL, outR, numSamples);
 }
 #endif
 
-template <bool digital, int wear>
+template <typename W, bool digital, int wear>
 inline void Echo::run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     using dsp::Double2;
@@ -250,7 +265,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
     const Double2 depth = b.depth, step = b.step, turnCos = b.turnCos, turnSin = b.turnSin;
     const double wobbleDepth = b.wobbleDepth;
     const double fb = b.fb, q = b.q, maxDelay = b.maxDelay, secondOffset = b.secondOffset;
-    const Double4 gains { b.mainGain, b.mainGain, b.secondGain, b.secondGain };
+    const double mainGain = b.mainGain, secondGain = b.secondGain;
     const int32_t dropGuard = b.dropGuard;
 
     dsp::StereoFrame* const frames = ring.buffer.data();
@@ -265,19 +280,33 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
 
     // The loop runs in chunks short enough that no read reaches a frame written in the same chunk,
     // so the saturation and the writes of a whole chunk can follow its reads, several samples at
-    // a time.
+    // a time. The reads themselves are planned first: where they fall depends on the modulation
+    // and the wear, never on the signal.
+    constexpr int width = int (sizeof (W) / sizeof (double));
+    using Wholes = typename dsp::IntsOf<W>::type;
+    W lane {};
+    for (int k = 0; k < width; ++k)
+        lane[k] = double (k);
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
-        Double2 unsaturated[kLongestChunk + 1];
-        Double2 hissAdded[kLongestChunk + 1];
+        // Per sample, and a vector's width beyond for the loops that take whole vectors.
+        constexpr int room = kLongestChunk + 4;
+        double delays[room], firstSines[room], secondSines[room], wobbles[room], dropGains[room];
+        double mainFracs[room], leftFracs[room], rightFracs[room];
+        int32_t mainStarts[room], leftStarts[room], rightStarts[room];
+        Double2 unsaturated[room];
+        Double2 hissAdded[room];
+        Double2 outs[room];
 
+        // What moves from sample to sample: the glide, the LFOs, the wobble and the dropouts.
         for (int i = 0; i < n; ++i)
         {
             delay += (targetDelay - delay) * glide;
 
             phases += step;
-            phases = phases >= 1.0 ? phases - 1.0 : phases;
+            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
+            phases -= std::bit_cast<Double2> ((phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
             // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
             // few samples they are taken afresh from the phases, before rounding errors can grow.
             if (untilAnchor-- == 0)
@@ -318,43 +347,96 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             }
             dropGain += (dropGoal - dropGain) * kDropSmoothing;
 
-            // Every term is zero or positive: modulation only ever lengthens the delay.
-            const Double2 swing = (0.5 + 0.5 * sines) * depth;
-            const double modulation = swing[0] + swing[1] + (0.5 + 0.5 * wobble) * wobbleDepth;
+            delays[i] = delay;
+            firstSines[i] = sines[0];
+            secondSines[i] = sines[1];
+            wobbles[i] = wobble;
+            dropGains[i] = dropGain;
 
-            const double mainDelay = std::clamp (delay + modulation, kShortestRead, maxDelay);
-            const double secondDelay = std::clamp (delay * q + modulation, kShortestRead, maxDelay);
+            // Drawn here, in the generator's order, and added after the saturation.
+            if constexpr (! clean)
+                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
+        }
+        for (int i = n; i < n + width; ++i)
+            delays[i] = firstSines[i] = secondSines[i] = wobbles[i] = 0.0;
+
+        // Where each sample's reads fall, a vector of samples at a time.
+        const auto clampDelay = [&] (W d) {
+            const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (maxDelay);
+            return d < lowest ? lowest : (highest < d ? highest : d); // as std::clamp
+        };
+        for (int i = 0; i < n; i += width)
+        {
+            // Every term is zero or positive: modulation only ever lengthens the delay.
+            const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * depth[0], warble = (0.5 + 0.5 * load<W> (secondSines + i)) * depth[1];
+            const W modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * wobbleDepth;
+            const W glided = load<W> (delays + i);
+            const W mainDelay = clampDelay (glided + modulation);
+            const W secondDelay = clampDelay (glided * q + modulation);
             // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
             // repeats: the left reads the right channel, the right reads the left a little later.
-            const double rightDelay = secondDelay + secondOffset;
-
-            const auto mainWhole = int32_t (mainDelay), leftWhole = int32_t (secondDelay), rightWhole = int32_t (rightDelay);
-            const Double4 frac { mainDelay - mainWhole, mainDelay - mainWhole, secondDelay - leftWhole, rightDelay - rightWhole };
+            const W rightDelay = secondDelay + secondOffset;
 
             // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
-            const int32_t here = write + i;
-            const dsp::Float8 mainRun = ring.run4 (frames, here - mainWhole);
-            const dsp::Float8 leftRun = ring.run4 (frames, here - leftWhole);
-            const dsp::Float8 rightRun = ring.run4 (frames, here - rightWhole);
-            // Lanes: main left, main right, second left (from the right channel), second right.
-            const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
-            const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
-            const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
-            const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
-            const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
-            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGain;
+            const Wholes here = write + i - 2 + __builtin_convertvector (lane, Wholes);
+            for (auto [d, fracs, starts] : { std::tuple { mainDelay, mainFracs, mainStarts }, std::tuple { secondDelay, leftFracs, leftStarts },
+                                             std::tuple { rightDelay, rightFracs, rightStarts } })
+            {
+                const Wholes whole = __builtin_convertvector (d, Wholes);
+                store (fracs + i, d - __builtin_convertvector (whole, W));
+                store (starts + i, (here - whole) & mask);
+            }
+        }
 
-            grit = grit == kGritHold - 1 ? 0 : grit + 1;
-            Double2 mainRepeat { repeats[0], repeats[1] };
+        for (int i = 0; i < n; ++i)
+        {
+            // Both channels of the main repeat, and the second repeat's left (read from the right
+            // channel) and right (from the left), each from four frames: two before the delay's
+            // sample, the sample, one newer.
+            Double2 mainRepeat, secondRepeat;
+            if constexpr (width == 4)
+            {
+                const dsp::Float8 mainRun = load<dsp::Float8> (frames + mainStarts[i]);
+                const dsp::Float8 leftRun = load<dsp::Float8> (frames + leftStarts[i]);
+                const dsp::Float8 rightRun = load<dsp::Float8> (frames + rightStarts[i]);
+                // Lanes: main left, main right, second left, second right.
+                const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
+                const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
+                const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
+                const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
+                const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
+                const Double4 frac { mainFracs[i], mainFracs[i], leftFracs[i], rightFracs[i] };
+                const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGains[i];
+                mainRepeat = Double2 { repeats[0], repeats[1] };
+                secondRepeat = Double2 { repeats[2], repeats[3] };
+            }
+            else
+            {
+                const dsp::StereoFrame* const mainRun = frames + mainStarts[i];
+                const dsp::StereoFrame* const leftRun = frames + leftStarts[i];
+                const dsp::StereoFrame* const rightRun = frames + rightStarts[i];
+                Double2 mainFrames[kReadRun], secondFrames[kReadRun];
+                for (size_t k = 0; k < kReadRun; ++k)
+                {
+                    mainFrames[k] = dsp::widen (mainRun[k]);
+                    secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
+                }
+                using Read = dsp::RingOf<dsp::StereoFrame>;
+                mainRepeat = Read::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { mainFracs[i], mainFracs[i] })
+                             * dropGains[i];
+                secondRepeat = Read::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { leftFracs[i], rightFracs[i] })
+                               * dropGains[i];
+            }
+
             if constexpr (broken)
             {
+                grit = grit == kGritHold - 1 ? 0 : grit + 1;
                 if (grit == 0)
                     gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
                 mainRepeat = gritHeld;
             }
 
-            const Double4 mixed = gains * Double4 { mainRepeat[0], mainRepeat[1], repeats[2], repeats[3] };
-            const Double2 out = Double2 { mixed[0], mixed[1] } + Double2 { mixed[2], mixed[3] };
+            outs[i] = mainGain * mainRepeat + secondGain * secondRepeat;
 
             // Only the main repeat recirculates; the loop colours it a little more each time round.
             const Double2 x = mainRepeat * fb + Double2 { inL[start + i], inR[start + i] };
@@ -363,32 +445,31 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
             Double2 y = onePole ? a : lowered;
             h += (y - h) * highCoeff;
             unsaturated[i] = y - h;
-
-            // Drawn here, in the generator's order, and added after the saturation.
-            if constexpr (! clean)
-                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
-
-            if (outL != nullptr)
-                outL[start + i] = float (out[0]);
-            if (outR != nullptr)
-                outR[start + i] = float (out[1]);
         }
+        // The grit's clock runs on when there is no grit, for a later change of wear.
+        if constexpr (! broken)
+            grit = (grit + n) % kGritHold;
 
-        // Saturation, two samples of both channels at a time.
+        if (outL != nullptr)
+            for (int i = 0; i < n; ++i)
+                outL[start + i] = float (outs[i][0]);
+        if (outR != nullptr)
+            for (int i = 0; i < n; ++i)
+                outR[start + i] = float (outs[i][1]);
+
+        // Saturation, a vector of both channels of one or two samples at a time.
         unsaturated[n] = hissAdded[n] = Double2 {};
-        for (int i = 0; i < n; i += 2)
+        for (int i = 0; i < n; i += width / 2)
         {
-            Double4 y { unsaturated[i][0], unsaturated[i][1], unsaturated[i + 1][0], unsaturated[i + 1][1] };
+            W y = load<W> (unsaturated + i);
             if constexpr (digital)
-                y = y < -kHardClip ? dsp::splat<Double4> (-kHardClip) : (y > kHardClip ? dsp::splat<Double4> (kHardClip) : y);
+                y = y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);
             else
                 y = dsp::tanhOf (drive * y) / drive;
             if constexpr (! clean)
-                y += Double4 { hissAdded[i][0], hissAdded[i][1], hissAdded[i + 1][0], hissAdded[i + 1][1] };
-            const auto stored = __builtin_convertvector (y, dsp::Float4);
-            ring.put (frames, (write + i) & mask, dsp::StereoFrame { stored[0], stored[1] });
-            if (i + 1 < n)
-                ring.put (frames, (write + i + 1) & mask, dsp::StereoFrame { stored[2], stored[3] });
+                y += load<W> (hissAdded + i);
+            for (int k = 0; k < width / 2 && i + k < n; ++k)
+                ring.put (frames, (write + i + k) & mask, dsp::StereoFrame { float (y[2 * k]), float (y[2 * k + 1]) });
         }
         write = (write + n) & mask;
     }

@@ -63,7 +63,8 @@ private:
     };
     Block settingsFor (const Params& p) const noexcept;
     static bool sameSettings (const Params& a, const Params& b) noexcept;
-    template <bool digital, int wear>
+    // W: the widest vector of doubles of the build the loop is compiled for.
+    template <typename W, bool digital, int wear>
     [[gnu::always_inline]] inline void run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     template <bool digital, int wear>
     void runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;

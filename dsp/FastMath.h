@@ -53,10 +53,9 @@ inline constexpr double tanhArgumentLimit = 20.0;
 // Adding 1.5 * 2^23 does the same for a float of magnitude below 2^22.
 inline constexpr float roundingMagicFloat = 12582912.0f;
 
-// With u in quarter turns, |u| <= 1/2: sin (pi u / 2) = u s(u^2), fitted to 3e-9, and
-// cos (pi u / 2) = 1 + u^2 c(u^2), fitted to 2e-10.
-inline constexpr float quarterSineCoefs[] { 1.57079632195f, -0.64596347748f, 0.0796802151784f, -0.00460214131361f };
-inline constexpr float quarterCosineCoefs[] { -1.23370054937f, 0.253669410328f, -0.0208615279533f, 0.000906738654399f };
+// With r in half turns, |r| <= 1/2: sin (pi r) = r s(r^2), fitted to 7e-9 and then nudged by a few
+// units in the last place for the smallest error in single-precision arithmetic.
+inline constexpr float halfTurnSineCoefs[] { 3.14159274f, -5.1677103f, 2.55007648f, -0.598289967f, 0.0776554719f };
 
 template <typename D, typename C, std::size_t N>
 [[gnu::always_inline]] inline D polynomial (D x, const C (&c)[N]) noexcept
@@ -105,23 +104,18 @@ template <typename D>
 
 // sin (2 pi phase), in single precision throughout, on a float or a vector of floats: the LFOs'
 // sine, whose phase runs over [0, 1). The reduction works from the phase itself, where it is exact:
-// four times the phase, less its nearest whole number of quarter turns, leaves no rounding at all.
+// twice the phase, less its nearest whole number of half turns, leaves no rounding at all.
 template <typename F>
 [[gnu::always_inline]] inline F sineOfTurn (F phase) noexcept
 {
     using namespace detail;
     using U = typename BitsOf<F>::type;
-    const F quarters = phase * 4.0f;
-    const F shifted = quarters + roundingMagicFloat;
-    const F u = quarters - (shifted - roundingMagicFloat);
-    const F u2 = u * u;
-    const F sine = u * polynomial (u2, quarterSineCoefs);
-    const F cosine = 1.0f + u2 * polynomial (u2, quarterCosineCoefs);
-    // The quarter's number, from the rounded sum's low bits: an odd quarter takes the cosine, the
-    // second half turn the sign.
-    const U quarter = std::bit_cast<U> (shifted);
-    const F picked = (quarter & 1u) != 0u ? cosine : sine;
-    return std::bit_cast<F> (std::bit_cast<U> (picked) ^ ((quarter & 2u) << 30));
+    const F halves = phase * 2.0f;
+    const F shifted = halves + roundingMagicFloat;
+    const F r = halves - (shifted - roundingMagicFloat);
+    const F s = r * polynomial (r * r, halfTurnSineCoefs);
+    // sin (pi (k + r)) = (-1)^k sin (pi r): k's lowest bit, from the rounded sum, moved to the sign.
+    return std::bit_cast<F> (std::bit_cast<U> (s) ^ (std::bit_cast<U> (shifted) << 31));
 }
 
 // tanh of a single-precision argument, rounded to single precision.
@@ -130,24 +124,25 @@ template <typename F>
 // tanh in single precision throughout, within 4e-7 of the true value (a few units in the last
 // place): a rational function that is 1 to single precision at the clamp. For a signal that is
 // only heard and fed back, never for anything that sets a delay or must match to the bit.
-[[gnu::always_inline]] inline float tanhApprox (float x) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F tanhApprox (F x) noexcept
 {
     constexpr float limit = 7.90531110763549805f;
     constexpr float tiny = 0.0004f; // below this tanh(x) is x to single precision
-    const float c = x < -limit ? -limit : (x > limit ? limit : x);
-    const float x2 = c * c;
-    float p = -2.76076847742355e-16f;
+    const F c = x < -limit ? splat<F> (-limit) : (x > limit ? splat<F> (limit) : x);
+    const F x2 = c * c;
+    F p = splat<F> (-2.76076847742355e-16f);
     p = p * x2 + 2.00018790482477e-13f;
     p = p * x2 - 8.60467152213735e-11f;
     p = p * x2 + 5.12229709037114e-08f;
     p = p * x2 + 1.48572235717979e-05f;
     p = p * x2 + 6.37261928875436e-04f;
     p = p * x2 + 4.89352455891786e-03f;
-    float q = 1.19825839466702e-06f;
+    F q = splat<F> (1.19825839466702e-06f);
     q = q * x2 + 1.18534705686654e-04f;
     q = q * x2 + 2.26843463243900e-03f;
     q = q * x2 + 4.89352518554385e-03f;
-    return (x < tiny && x > -tiny) ? x : c * p / q;
+    return ((x < tiny) & (x > -tiny)) ? x : c * p / q;
 }
 } // namespace dsp
 

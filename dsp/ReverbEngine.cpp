@@ -2,15 +2,12 @@
 #include "dsp/ReverbTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 #include "dsp/FastMath.h"
 #include "dsp/VectorPath.h"
-
-#if VESKA_X86
- #include <immintrin.h>
-#endif
 
 namespace verb
 {
@@ -58,6 +55,20 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
+template <typename V>
+[[gnu::always_inline]] inline V load (const void* from) noexcept
+{
+    V v;
+    __builtin_memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store (void* to, V v) noexcept
+{
+    __builtin_memcpy (to, &v, sizeof (v));
+}
+
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
@@ -100,7 +111,7 @@ void Engine::LineBank::resize (int64_t minLength)
     mask = length - 1;
     write = 0;
     constexpr int32_t setSpread = 80; // floats: 5 cache lines
-    stride = length + setSpread;
+    stride = length + chunkCapacity + setSpread;
     memory.assign (size_t (stride) * numLines, 0.0f);
 }
 
@@ -125,13 +136,13 @@ void Engine::prepare (double newRate)
     useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
     appliedValid = false;
     lines.resize (maxDelay + networkRingPad);
-    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
-    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad);
+    predelayL.resize (int32_t (predelayRingSeconds * newRate) + ringPad, chunkCapacity);
+    predelayR.resize (int32_t (predelayRingSeconds * newRate) + ringPad, chunkCapacity);
     for (auto* chain : { &diffuseL, &diffuseR })
         for (auto& stage : *chain)
             stage.ring.resize (int32_t (perMs * diffuserRingMs) + ringPad);
-    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, tapRun - 1);
-    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, tapRun - 1);
+    erLine.resize (int32_t (earlyRingSeconds * newRate) + ringPad, chunkCapacity + tapRun - 1);
+    gravityLine.resize (int32_t (gravityRingSeconds * newRate) + ringPad, chunkCapacity + tapRun - 1);
 
     shimmerWindow = std::max (int32_t (shimmerWindowSeconds * newRate), int32_t (1));
     shimmerLine.resize (shimmerWindow + shimmerRingPad);
@@ -292,117 +303,264 @@ void Engine::applyParams (const Params& p, bool snap)
     chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
+template <typename V>
 inline void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept
 {
+    constexpr int width = dsp::lanesOf<V>;
     float* const xL = netInL.data();
     float* const xR = netInR.data();
 
+    // The glides. Once a step leaves every value where it was, each stays there for good, and
+    // the pass takes them as they stand.
+    float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
+    const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
+    const bool settled = pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
+                         && stretch + (stretchTarget - stretch) * sizeGlide == stretch && grav + (gravTarget - grav) * gravityGlide == grav;
+    if (settled)
     {
-        float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
-        const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
-        float* const bufL = predelayL.buffer.data();
-        float* const bufR = predelayR.buffer.data();
-        const int32_t mask = predelayL.mask;
-        int32_t write = predelayL.write;
-        for (int i = 0; i < n; ++i)
+        std::fill_n (freezeRun.begin(), n, frozen);
+        std::fill_n (sizeRun.begin(), n, stretch);
+        std::fill_n (gravityRun.begin(), n, grav);
+    }
+    else
+    {
+        for (size_t i = 0; i < size_t (n); ++i)
         {
             pre += (preTarget - pre) * predelayGlide;
             frozen += (freezeTarget - frozen) * freezeGlide;
             stretch += (stretchTarget - stretch) * sizeGlide;
             grav += (gravTarget - grav) * gravityGlide;
-            freezeRun[size_t (i)] = frozen;
-            sizeRun[size_t (i)] = stretch;
-            gravityRun[size_t (i)] = grav;
-
-            // Freezing fades the input out so nothing new enters the held tail.
-            const float g = 1.0f - frozen;
-            bufL[write] = inL[i] * g;
-            bufR[write] = inR[i] * g;
-            write = (write + 1) & mask;
-            xL[i] = dsp::Ring::readLinear (bufL, mask, write, pre);
-            xR[i] = dsp::Ring::readLinear (bufR, mask, write, pre);
+            predelayRun[i] = pre;
+            freezeRun[i] = frozen;
+            sizeRun[i] = stretch;
+            gravityRun[i] = grav;
         }
-        predelayL.write = predelayR.write = write;
         predelayNow = pre;
         freezeNow = frozen;
         sizeNow = stretch;
         gravityNow = grav;
     }
 
+    // The pre-delay: the pass's input goes in first, then each sample is read back as it would
+    // be right after its own write. Freezing fades the input out so nothing new enters the held tail.
+    const int32_t first = predelayL.write;
+    for (auto [in, ring] : { std::pair { inL, &predelayL }, std::pair { inR, &predelayR } })
     {
-        float* const buf = erLine.buffer.data();
-        const int32_t mask = erLine.mask;
-        int32_t write = erLine.write;
+        // Whole vectors, then the rest one by one: the input holds no more than n samples.
+        int i = 0;
+        for (; i + width <= n; i += width)
+            store (scratch.data() + i, load<V> (in + i) * (1.0f - load<V> (freezeRun.data() + i)));
+        for (; i < n; ++i)
+            scratch[size_t (i)] = in[i] * (1.0f - freezeRun[size_t (i)]);
+        ring->pushRun (scratch.data(), n);
+    }
+    const int32_t mask = predelayL.mask;
+    if (settled)
+    {
+        // One delay for the whole pass: each side is read as two runs, which the mirrored start
+        // of the ring keeps from wrapping.
+        const auto whole = int32_t (pre);
+        const float frac = pre - float (whole);
+        for (auto [x, ring] : { std::pair { xL, &predelayL }, std::pair { xR, &predelayR } })
+        {
+            const float* const newer = ring->buffer.data() + ((first - whole) & mask);
+            const float* const older = ring->buffer.data() + ((first - 1 - whole) & mask);
+            for (size_t i = 0; i < size_t (n); i += width)
+            {
+                const V a = load<V> (newer + i);
+                store (x + i, a + frac * (load<V> (older + i) - a));
+            }
+        }
+    }
+    else
+    {
+        const float* const bufL = predelayL.buffer.data();
+        const float* const bufR = predelayR.buffer.data();
         for (int i = 0; i < n; ++i)
         {
-            erLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
-            write = (write + 1) & mask;
+            const int32_t written = (first + i + 1) & mask;
+            xL[i] = dsp::Ring::readLinear (bufL, mask, written, predelayRun[size_t (i)]);
+            xR[i] = dsp::Ring::readLinear (bufR, mask, written, predelayRun[size_t (i)]);
         }
-        erLine.write = write;
     }
+
+    for (size_t i = 0; i < size_t (n); i += width)
+        store (scratch.data() + i, (load<V> (xL + i) + load<V> (xR + i)) * 0.5f);
+    erLine.pushRun (scratch.data(), n);
 
     for (auto [chain, x] : { std::pair { &diffuseL, xL }, std::pair { &diffuseR, xR } })
         for (auto& stage : *chain)
             diffuse (stage, x, n);
 
+    for (size_t i = 0; i < size_t (n); i += width)
+        store (scratch.data() + i, (load<V> (xL + i) + load<V> (xR + i)) * 0.5f);
+    gravityLine.pushRun (scratch.data(), n);
+}
+
+// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
+// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
+// ring, which its mirrored start keeps from wrapping.
+template <typename V, size_t numTaps>
+[[gnu::always_inline]] inline void sumTaps (const dsp::Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
+                                            const std::array<float, numTaps>& gains, float* sums) noexcept
+{
+    constexpr int width = dsp::lanesOf<V>;
+    const float* runs[numTaps];
+    for (size_t k = 0; k < numTaps; ++k)
+        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
+    for (int i = 0; i < n; i += 2 * width)
     {
-        float* const buf = gravityLine.buffer.data();
-        const int32_t mask = gravityLine.mask;
-        int32_t write = gravityLine.write;
-        for (int i = 0; i < n; ++i)
+        V sum0 {}, sum1 {};
+        for (size_t k = 0; k < numTaps; ++k)
         {
-            gravityLine.put (buf, write, (xL[i] + xR[i]) * 0.5f);
-            write = (write + 1) & mask;
+            sum0 += gains[k] * load<V> (runs[k] + i);
+            sum1 += gains[k] * load<V> (runs[k] + i + width);
         }
-        gravityLine.write = write;
+        store (sums + i, sum0);
+        store (sums + i + width, sum1);
     }
 }
 
-// The tap sums, eight samples at a time: each run of eight is read straight from the ring (its
-// mirrored start keeps a run from wrapping) and the sums stay in registers across the taps, each
-// sample's sum taking its taps in order.
-[[gnu::always_inline]] inline dsp::Float8 runOfEight (const float* ring, int32_t mask, int32_t start) noexcept
-{
-    dsp::Float8 run;
-    __builtin_memcpy (&run, ring + (start & mask), sizeof (run));
-    return run;
-}
-
+template <typename V>
 inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
-    const float* ring = erLine.buffer.data();
-    const int32_t mask = erLine.mask;
-    for (int i = 0; i < n; i += tapRun)
-    {
-        dsp::Float8 sumL {}, sumR {};
-        for (size_t k = 0; k < numEarly; ++k)
-        {
-            const dsp::Float8 tap = runOfEight (ring, mask, firstWrite - erTap[k] + i);
-            sumL += erGainL[k] * tap;
-            sumR += erGainR[k] * tap;
-        }
-        __builtin_memcpy (earlyL.data() + i, &sumL, sizeof (sumL));
-        __builtin_memcpy (earlyR.data() + i, &sumR, sizeof (sumR));
-    }
+    sumTaps<V> (erLine, firstWrite, n, erTap, erGainL, earlyL.data());
+    sumTaps<V> (erLine, firstWrite, n, erTap, erGainR, earlyR.data());
 }
 
+template <typename V>
 inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
-    const float* ring = gravityLine.buffer.data();
-    const int32_t mask = gravityLine.mask;
-    for (int i = 0; i < n; i += tapRun)
+    sumTaps<V> (gravityLine, firstWrite, n, gravityTapA, gravityGain, gravityL.data());
+    sumTaps<V> (gravityLine, firstWrite, n, gravityTapB, gravityGain, gravityR.data());
+}
+
+namespace
+{
+// Each lane's sign flipped where the mask has its sign bit set.
+template <typename V, typename W>
+[[gnu::always_inline]] inline V flipSigns (V x, W signs) noexcept
+{
+    return std::bit_cast<V> (std::bit_cast<W> (x) ^ signs);
+}
+
+constexpr uint32_t signBit = 0x80000000u;
+
+// The mixing table is Sylvester's Hadamard matrix, -1 where row and column share an odd number of
+// set bits, which is what lets the butterflies below stand for it.
+static_assert ([] {
+    for (unsigned j = 0; j < 8; ++j)
+        for (unsigned k = 0; k < 8; ++k)
+            if (hadamard[j][k] != (std::popcount (j & k) % 2 == 0 ? 1.0f : -1.0f))
+                return false;
+    return true;
+}());
+
+// The 8 x 8 Hadamard mix as three butterfly stages, lanes k and k ^ b paired at stage b: lane k
+// takes x[k ^ b] + x[k] where bit b of k is clear and x[k ^ b] - x[k] where it is set.
+[[gnu::always_inline]] inline void mixHadamard (dsp::Float8 (&x)[1]) noexcept
+{
+    using dsp::Words8;
+    dsp::Float8 y = x[0];
+    y = __builtin_shufflevector (y, y, 1, 0, 3, 2, 5, 4, 7, 6) + flipSigns (y, Words8 { 0, signBit, 0, signBit, 0, signBit, 0, signBit });
+    y = __builtin_shufflevector (y, y, 2, 3, 0, 1, 6, 7, 4, 5) + flipSigns (y, Words8 { 0, 0, signBit, signBit, 0, 0, signBit, signBit });
+    y = __builtin_shufflevector (y, y, 4, 5, 6, 7, 0, 1, 2, 3) + flipSigns (y, Words8 { 0, 0, 0, 0, signBit, signBit, signBit, signBit });
+    x[0] = y;
+}
+
+// The same on lanes 0..3 and 4..7 held apart; the last stage pairs the two halves, with the same
+// sums and differences (a + -b is a - b).
+[[gnu::always_inline]] inline void mixHadamard (dsp::Float4 (&x)[2]) noexcept
+{
+    using dsp::Words4;
+    for (auto& y : x)
     {
-        dsp::Float8 sumL {}, sumR {};
-        for (size_t k = 0; k < numGravityTaps; ++k)
+        y = __builtin_shufflevector (y, y, 1, 0, 3, 2) + flipSigns (y, Words4 { 0, signBit, 0, signBit });
+        y = __builtin_shufflevector (y, y, 2, 3, 0, 1) + flipSigns (y, Words4 { 0, 0, signBit, signBit });
+    }
+    const dsp::Float4 low = x[0], high = x[1];
+    x[0] = high + low;
+    x[1] = low - high;
+}
+
+// The two samples each line is read between, for every line: b the older, at the planned index,
+// and a the newer beside it, the pair in one 64-bit load.
+template <typename V, size_t parts>
+[[gnu::always_inline]] inline void readPairs (const float* memory, const int32_t* older, V (&a)[parts], V (&b)[parts]) noexcept
+{
+    auto pair = [memory] (int32_t at) { return load<double> (memory + at); };
+    if constexpr (dsp::lanesOf<V> == 4)
+    {
+        for (size_t g = 0; g < parts; ++g, older += 4)
         {
-            sumL += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapA[k] + i);
-            sumR += gravityGain[k] * runOfEight (ring, mask, firstWrite - gravityTapB[k] + i);
+            const auto x = std::bit_cast<dsp::Float4> (dsp::Double2 { pair (older[0]), pair (older[1]) });
+            const auto y = std::bit_cast<dsp::Float4> (dsp::Double2 { pair (older[2]), pair (older[3]) });
+            b[g] = __builtin_shufflevector (x, y, 0, 2, 4, 6);
+            a[g] = __builtin_shufflevector (x, y, 1, 3, 5, 7);
         }
-        __builtin_memcpy (gravityL.data() + i, &sumL, sizeof (sumL));
-        __builtin_memcpy (gravityR.data() + i, &sumR, sizeof (sumR));
+    }
+    else
+    {
+        // Pairs 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, as the in-lane shuffles want them.
+        const auto x = std::bit_cast<dsp::Float8> (dsp::Double4 { pair (older[0]), pair (older[1]), pair (older[4]), pair (older[5]) });
+        const auto y = std::bit_cast<dsp::Float8> (dsp::Double4 { pair (older[2]), pair (older[3]), pair (older[6]), pair (older[7]) });
+        b[0] = __builtin_shufflevector (x, y, 0, 2, 8, 10, 4, 6, 12, 14);
+        a[0] = __builtin_shufflevector (x, y, 1, 3, 9, 11, 5, 7, 13, 15);
     }
 }
 
+// Eight rows of eight lines, from sample `first`, turned into the lines' runs.
+template <typename V, size_t length>
+[[gnu::always_inline]] inline void transposeEight (const std::array<float, 8>* rows, std::array<float, length>* runs, size_t first) noexcept
+{
+    if constexpr (dsp::lanesOf<V> == 8)
+    {
+        using dsp::Float8;
+        Float8 r[8], t[8];
+        for (size_t k = 0; k < 8; ++k)
+            r[k] = load<Float8> (rows[first + k].data());
+        for (size_t k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (size_t k = 0; k < 8; k += 4)
+        {
+            r[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            r[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            r[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            r[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (size_t k = 0; k < 4; ++k)
+        {
+            store (runs[k].data() + first, __builtin_shufflevector (r[k], r[k + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+            store (runs[k + 4].data() + first, __builtin_shufflevector (r[k], r[k + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+        }
+    }
+    else
+    {
+        using dsp::Float4;
+        for (size_t rowBlock = 0; rowBlock < 8; rowBlock += 4)
+        {
+            for (size_t lineBlock = 0; lineBlock < 8; lineBlock += 4)
+            {
+                Float4 r[4];
+                for (size_t k = 0; k < 4; ++k)
+                    r[k] = load<Float4> (rows[first + rowBlock + k].data() + lineBlock);
+                const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+                const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+                const size_t at = first + rowBlock;
+                store (runs[lineBlock].data() + at, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
+                store (runs[lineBlock + 1].data() + at, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
+                store (runs[lineBlock + 2].data() + at, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
+                store (runs[lineBlock + 3].data() + at, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
+            }
+        }
+    }
+}
+} // namespace
+
+template <typename V>
 inline void Engine::planShimmerHeads (int n) noexcept
 {
     const float window = float (shimmerWindow);
@@ -432,214 +590,228 @@ inline void Engine::planShimmerHeads (int n) noexcept
     }
     shimmerPhase = ramp;
 
-    // The windows, eight samples at a time.
-    for (size_t i = 0; i < size_t (n); i += 8)
+    // The windows, a vector of samples at a time.
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
-        dsp::Float8 turnA, turnB;
-        __builtin_memcpy (&turnA, windowA.data() + i, sizeof (turnA));
-        __builtin_memcpy (&turnB, windowB.data() + i, sizeof (turnB));
-        const dsp::Float8 sineA = dsp::sineOfTurn (turnA), sineB = dsp::sineOfTurn (turnB);
-        const dsp::Float8 squareA = sineA * sineA, squareB = sineB * sineB;
-        __builtin_memcpy (windowA.data() + i, &squareA, sizeof (squareA));
-        __builtin_memcpy (windowB.data() + i, &squareB, sizeof (squareB));
+        const V sineA = dsp::sineOfTurn (load<V> (windowA.data() + i));
+        const V sineB = dsp::sineOfTurn (load<V> (windowB.data() + i));
+        store (windowA.data() + i, sineA * sineA);
+        store (windowB.data() + i, sineB * sineB);
     }
 }
 
-namespace
-{
-// Lane k of a four-lane half, given that half in both halves (an in-lane shuffle on AVX).
-template <int k>
-[[gnu::always_inline]] inline dsp::Float8 lane (dsp::Float8 doubled) noexcept
-{
-    return __builtin_shufflevector (doubled, doubled, k, k, k, k, k + 4, k + 4, k + 4, k + 4);
-}
-
-#if VESKA_X86
-// The two samples each line is read between: a[j] = line j at newest[j], b[j] = the one before,
-// each line starting at lineStart[j] in memory; one gather each. Takes and gives its vectors
-// through memory, so no 32-byte vector crosses from code built without AVX into this function.
-__attribute__ ((target ("avx2"))) inline void gatherLinesAvx2 (const float* memory, const int32_t* lineStart, const int32_t* newest,
-                                                               int32_t mask, float* a, float* b) noexcept
-{
-    const __m256i start = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineStart));
-    const __m256i newer = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (newest));
-    const __m256i older = _mm256_and_si256 (_mm256_sub_epi32 (newer, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (mask));
-    _mm256_storeu_ps (a, _mm256_i32gather_ps (memory, _mm256_add_epi32 (start, newer), sizeof (float)));
-    _mm256_storeu_ps (b, _mm256_i32gather_ps (memory, _mm256_add_epi32 (start, older), sizeof (float)));
-}
-#endif
-} // namespace
-
+template <typename V>
 inline void Engine::planLineReads (int n) noexcept
 {
-    using dsp::Float8;
-    using dsp::Int8;
-    Float8 base, phase, step;
+    constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
+    using Ints = typename dsp::IntsOf<V>::type;
+    int32_t lineStart[numLines];
     for (size_t j = 0; j < numLines; ++j)
+        lineStart[j] = int32_t (j) * lines.stride;
+    V base[parts], phase[parts], step[parts];
+    Ints start[parts];
+    for (size_t g = 0; g < parts; ++g)
     {
-        base[j] = baseLength[j];
-        phase[j] = lfoPhase[j];
-        step[j] = lfoStep[j];
+        base[g] = load<V> (baseLength.data() + g * width);
+        phase[g] = load<V> (lfoPhase.data() + g * width);
+        step[g] = load<V> (lfoStep.data() + g * width);
+        start[g] = load<Ints> (lineStart + g * width);
     }
-    const auto depth = dsp::splat<Float8> (modDepth);
-    const auto longest = dsp::splat<Float8> (float (maxDelay));
+    const float depth = modDepth;
+    const auto longest = dsp::splat<V> (float (maxDelay));
     const int32_t mask = lines.mask;
-    const int32_t write = lines.write;
 
     for (size_t i = 0; i < size_t (n); ++i)
     {
-        phase += step;
-        phase = phase >= 1.0f ? phase - 1.0f : phase;
-        const Float8 wobble = dsp::sineOfTurn (phase);
-        Float8 delay = base * sizeRun[i] + wobble * depth + 2.0f;
-        delay = longest < delay ? longest : delay;
-        const Int8 whole = __builtin_convertvector (delay, Int8);
-        const Float8 frac = delay - __builtin_convertvector (whole, Float8);
-        // The lines are read before the sample's write: 0 back is the newest sample.
-        const Int8 newer = (write + int32_t (i) - 1 - whole) & mask;
-        __builtin_memcpy (lineRead[i].newest, &newer, sizeof (newer));
-        __builtin_memcpy (lineRead[i].frac, &frac, sizeof (frac));
+        const float size = sizeRun[i];
+        // The lines are read before the sample's write: the newer of the two samples read lies
+        // `whole` back from the newest, the older one more.
+        const int32_t newest = lines.write + int32_t (i) - 1;
+        for (size_t g = 0; g < parts; ++g)
+        {
+            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
+            V p = phase[g] + step[g];
+            p -= std::bit_cast<V> ((p >= 1.0f) & std::bit_cast<Ints> (dsp::splat<V> (1.0f)));
+            phase[g] = p;
+            V delay = base[g] * size + dsp::sineOfTurn (p) * depth + 2.0f;
+            delay = longest < delay ? longest : delay;
+            const Ints whole = __builtin_convertvector (delay, Ints);
+            store (lineRead[i].frac + g * width, delay - __builtin_convertvector (whole, V));
+            store (lineRead[i].older + g * width, ((newest - 1 - whole) & mask) + start[g]);
+        }
     }
-    for (size_t j = 0; j < numLines; ++j)
-        lfoPhase[j] = phase[j];
+    for (size_t g = 0; g < parts; ++g)
+        store (lfoPhase.data() + g * width, phase[g]);
 }
 
-template <bool avx2, bool withShimmer>
-inline void Engine::runNetwork (float* outL, float* outR, int n) noexcept
+template <typename V>
+inline void Engine::runNetwork (int n) noexcept
 {
-    using dsp::Float8;
-
-    // All eight lines in one vector: the arithmetic of each lane is that of its line alone.
-    Float8 loop, gap, damped, shimmerSigns;
-    Float8 signs[numLines];
+    constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
+    // The lines side by side in the lanes: the arithmetic of each lane is that of its line alone.
+    float states[numLines];
     for (size_t j = 0; j < numLines; ++j)
-    {
-        loop[j] = feedback[j];
-        gap[j] = feedbackGap[j];
-        damped[j] = damping[j].state;
-        shimmerSigns[j] = shimmerSign[j];
-        for (size_t k = 0; k < numLines; ++k)
-            signs[k][j] = hadamard[k][j];
-    }
-    float* const memory = lines.memory.data();
-    const int32_t mask = lines.mask;
-    const int32_t stride = lines.stride;
-#if VESKA_X86
-    int32_t lineStarts[numLines];
-    for (size_t j = 0; j < numLines; ++j)
-        lineStarts[j] = int32_t (j) * stride;
-#endif
-    int32_t write = lines.write;
+        states[j] = damping[j].state;
+    V damped[parts];
+    for (size_t g = 0; g < parts; ++g)
+        damped[g] = load<V> (states + g * width);
     const float dampCoef = damping[0].coef;
-    const float feed = inputGain;
-    const float level = erLevel;
-    const float shimmerAmount = params.shimmer;
-    const float shimmerMix = shimmerOutputGain * shimmerAmount;
-    const float shimmerLoop = shimmerFeedback;
-    const float makeUp = outputGain;
-
-    float* const shimmerRing = shimmerLine.buffer.data();
-    const int32_t shimmerMask = shimmerLine.mask;
-    int32_t shimmerWrite = shimmerLine.write;
-    float hp = shimmerHp.state, lp = shimmerLp.state;
-    const float hpCoef = shimmerHp.coef, lpCoef = shimmerLp.coef;
-
-    float dcL = outHpL.state, dcR = outHpR.state;
-    const float dcCoef = outHpL.coef;
+    const float* const memory = lines.memory.data();
 
     for (size_t i = 0; i < size_t (n); ++i)
     {
         const float frozen = freezeRun[i];
+        V a[parts], b[parts];
+        readPairs (memory, lineRead[i].older, a, b);
 
-        Float8 frac, a, b;
-        __builtin_memcpy (&frac, lineRead[i].frac, sizeof (frac));
-#if VESKA_X86
-        if constexpr (avx2)
+        V o[parts];
+        for (size_t g = 0; g < parts; ++g)
         {
-            float gotA[numLines], gotB[numLines];
-            gatherLinesAvx2 (memory, lineStarts, lineRead[i].newest, mask, gotA, gotB);
-            __builtin_memcpy (&a, gotA, sizeof (a));
-            __builtin_memcpy (&b, gotB, sizeof (b));
+            const V y = a[g] + load<V> (lineRead[i].frac + g * width) * (b[g] - a[g]);
+            damped[g] += (y - damped[g]) * dampCoef;
+            // Frozen, the damping is bypassed so the held tail keeps its brightness.
+            o[g] = damped[g] + frozen * (y - damped[g]);
         }
-        else
-#endif
+        mixHadamard (o);
+        for (size_t g = 0; g < parts; ++g)
+            store (mixRows[i].data() + g * width, o[g]);
+    }
+
+    for (size_t g = 0; g < parts; ++g)
+        store (states + g * width, damped[g]);
+    for (size_t j = 0; j < numLines; ++j)
+        damping[j].state = states[j];
+}
+
+template <typename V>
+inline void Engine::transposeMixes (int n) noexcept
+{
+    for (size_t first = 0; first < size_t (n); first += numLines)
+        transposeEight<V> (mixRows.data(), mixRuns.data(), first);
+    // The tail outputs are the two mixes that feed lines 1 and 2.
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        store (tailL.data() + i, load<V> (mixRuns[1].data() + i) * hadamardNorm);
+        store (tailR.data() + i, load<V> (mixRuns[2].data() + i) * hadamardNorm);
+    }
+}
+
+template <typename V>
+inline void Engine::runShimmer (int n) noexcept
+{
+    float* const ring = shimmerLine.buffer.data();
+    const int32_t mask = shimmerLine.mask;
+    int32_t write = shimmerLine.write;
+    float hp = shimmerHp.state, lp = shimmerLp.state;
+    const float hpCoef = shimmerHp.coef, lpCoef = shimmerLp.coef;
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        ring[write] = (tailL[i] + tailR[i]) * 0.5f;
+        write = (write + 1) & mask;
+        const float headAOut = dsp::Ring::readLinear (ring, mask, write, headA.whole[i], headA.frac[i]);
+        const float headBOut = dsp::Ring::readLinear (ring, mask, write, headB.whole[i], headB.frac[i]);
+        const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
+        hp += (shifted - hp) * hpCoef;
+        const float y1 = shifted - hp; // high-passed at 200 Hz: no octave-up rumble
+        lp += (y1 - lp) * lpCoef;
+        shimmerOut[i] = lp;
+    }
+    shimmerLine.write = write;
+    shimmerHp.state = hp;
+    shimmerLp.state = lp;
+
+    // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
+    // the held tail does not keep climbing.
+    const float amount = params.shimmer, loop = shimmerFeedback;
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        const V sh = dsp::tanhApprox (shimmerDrive * load<V> (shimmerOut.data() + i)) * (1.0f / shimmerDrive);
+        store (shimmerOut.data() + i, sh);
+        store (shimmerIn.data() + i, (1.0f - load<V> (freezeRun.data() + i)) * amount * loop * sh);
+    }
+}
+
+template <typename V, bool withShimmer>
+inline void Engine::writeLines (int n) noexcept
+{
+    constexpr int width = dsp::lanesOf<V>;
+    const int32_t write = lines.write, length = lines.length;
+    const float feed = inputGain;
+    for (size_t j = 0; j < numLines; ++j)
+    {
+        float* const line = lines.memory.data() + j * size_t (lines.stride);
+        const float loop = feedback[j], gap = feedbackGap[j], sign = shimmerSign[j];
+        const float* const side = j % 2 == 0 ? netInL.data() : netInR.data(); // even lines take the left
+        const float* const mixed = mixRuns[j].data();
+        // Written on from `write` even past the line's end; what lands there is moved round below.
+        float* const to = line + write;
+        int i = 0;
+        for (; i + width <= n; i += width)
         {
-            // Plain loads, with the positions taken straight from the plan.
-            const float* line = memory;
-            for (size_t j = 0; j < numLines; ++j, line += stride)
-            {
-                const int32_t newer = lineRead[i].newest[j];
-                a[j] = line[newer];
-                b[j] = line[(newer - 1) & mask];
-            }
+            const V gain = (loop + load<V> (freezeRun.data() + i) * gap) * hadamardNorm;
+            V next = gain * load<V> (mixed + i) + feed * load<V> (side + i);
+            if constexpr (withShimmer)
+                next += sign * load<V> (shimmerIn.data() + i);
+            store (to + i, next);
         }
-        const Float8 y = a + frac * (b - a);
+        for (; i < n; ++i)
+        {
+            const float gain = (loop + freezeRun[size_t (i)] * gap) * hadamardNorm;
+            float next = gain * mixed[i] + feed * side[i];
+            if constexpr (withShimmer)
+                next += sign * shimmerIn[size_t (i)];
+            to[i] = next;
+        }
+        if (write + n > length)
+            std::copy (line + length, line + write + n, line);
+        else if (write == 0)
+            line[length] = line[0];
+    }
+    lines.write = (write + n) & lines.mask;
+}
 
-        damped += (y - damped) * dampCoef;
-        // Frozen, the damping is bypassed so the held tail keeps its brightness.
-        const Float8 o = damped + frozen * (y - damped);
-
-        // The Hadamard mix, term by term in the lines' order, as a plain sum would take them.
-        const Float8 low = __builtin_shufflevector (o, o, 0, 1, 2, 3, 0, 1, 2, 3);
-        const Float8 high = __builtin_shufflevector (o, o, 4, 5, 6, 7, 4, 5, 6, 7);
-        Float8 mixed = lane<0> (low);
-        mixed += signs[1] * lane<1> (low);
-        mixed += signs[2] * lane<2> (low);
-        mixed += signs[3] * lane<3> (low);
-        mixed += signs[4] * lane<0> (high);
-        mixed += signs[5] * lane<1> (high);
-        mixed += signs[6] * lane<2> (high);
-        mixed += signs[7] * lane<3> (high);
-
-        // The tail outputs are the two mixes that feed lines 1 and 2.
-        const float tailL = mixed[1] * hadamardNorm;
-        const float tailR = mixed[2] * hadamardNorm;
-
-        float sh = 0.0f;
+template <typename V, bool withShimmer>
+inline void Engine::writeOutputs (float* outL, float* outR, int n) noexcept
+{
+    const float level = erLevel;
+    const float shimmerMix = shimmerOutputGain * params.shimmer;
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        V yL = load<V> (tailL.data() + i) + level * load<V> (earlyL.data() + i);
+        V yR = load<V> (tailR.data() + i) + level * load<V> (earlyR.data() + i);
         if constexpr (withShimmer)
         {
-            shimmerRing[shimmerWrite] = (tailL + tailR) * 0.5f;
-            shimmerWrite = (shimmerWrite + 1) & shimmerMask;
-            const float headAOut = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headA.whole[i], headA.frac[i]);
-            const float headBOut = dsp::Ring::readLinear (shimmerRing, shimmerMask, shimmerWrite, headB.whole[i], headB.frac[i]);
-            const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
-            hp += (shifted - hp) * hpCoef;
-            const float y1 = shifted - hp; // high-passed at 200 Hz: no octave-up rumble
-            lp += (y1 - lp) * lpCoef;
-            sh = dsp::tanhApprox (shimmerDrive * lp) * (1.0f / shimmerDrive);
+            const V sh = shimmerMix * load<V> (shimmerOut.data() + i);
+            yL += sh;
+            yR += sh;
         }
+        store (tailL.data() + i, yL);
+        store (tailR.data() + i, yR);
+    }
 
-        // Frozen, the shimmer stops feeding the loop so the held tail does not keep climbing.
-        const float shimmerIn = (1.0f - frozen) * shimmerAmount * shimmerLoop * sh;
-        const float feedL = feed * netInL[i];
-        const float feedR = feed * netInR[i];
-        const Float8 feedSides { feedL, feedR, feedL, feedR, feedL, feedR, feedL, feedR }; // even lines take the left
-        const Float8 gain = loop + frozen * gap;
-        const Float8 next = gain * hadamardNorm * mixed + feedSides + shimmerSigns * shimmerIn;
-        float* line = memory + write;
-        for (size_t j = 0; j < numLines; ++j, line += stride)
-            *line = next[j];
-        write = (write + 1) & mask;
-
-        const float yL = tailL + level * earlyL[i] + shimmerMix * sh;
-        const float yR = tailR + level * earlyR[i] + shimmerMix * sh;
+    float dcL = outHpL.state, dcR = outHpR.state;
+    const float dcCoef = outHpL.coef;
+    const float makeUp = outputGain;
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        const float yL = tailL[i], yR = tailR[i];
         dcL += (yL - dcL) * dcCoef;
         dcR += (yR - dcR) * dcCoef;
         outL[i] = (yL - dcL) * makeUp;
         outR[i] = (yR - dcR) * makeUp;
     }
-
-    lines.write = write;
-    for (size_t j = 0; j < numLines; ++j)
-        damping[j].state = damped[j];
     outHpL.state = dcL;
     outHpR.state = dcR;
-    if constexpr (withShimmer)
-    {
-        shimmerLine.write = shimmerWrite;
-        shimmerHp.state = hp;
-        shimmerLp.state = lp;
-    }
+}
+
+int Engine::networkPassLimit() const noexcept
+{
+    // The network's writes wait for the end of a pass, so every read in it must reach back past
+    // the pass's first sample: no line may be read fewer than n samples back. The shortest read
+    // while the size glides to its target, less a sample for the rounding of the delay's sum.
+    const float shortestLine = *std::min_element (baseLength.begin(), baseLength.end());
+    const float shortestRead = shortestLine * std::min (sizeNow, sizeTarget) - std::abs (modDepth) + 2.0f;
+    return shortestRead > 3.0f ? int (std::min (shortestRead, float (chunkCapacity + 2))) - 2 : 1;
 }
 
 void Engine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
@@ -664,33 +836,34 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
 
 void Engine::renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    render<false> (inL, inR, outL, outR, numSamples);
+    render<dsp::Float4> (inL, inR, outL, outR, numSamples);
 }
 
 #if VESKA_X86
 __attribute__ ((target ("avx2"))) void Engine::renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    render<true> (inL, inR, outL, outR, numSamples);
+    render<dsp::Float8> (inL, inR, outL, outR, numSamples);
 }
 #endif
 
-template <bool avx2>
+template <typename V>
 inline void Engine::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
     const bool earlyOn = erLevel > 0.0f;
     const bool shimmerOn = params.shimmer > shimmerGate;
+    const int passLimit = std::min (chunkLimit, networkPassLimit());
 
     for (int start = 0; start < numSamples;)
     {
-        const int n = std::min (chunkLimit, numSamples - start);
+        const int n = std::min (passLimit, numSamples - start);
         const int32_t erFirst = erLine.write;
         const int32_t gravityFirst = gravityLine.write;
 
-        runInputStages (inL + start, inR + start, n, freezeTarget);
+        runInputStages<V> (inL + start, inR + start, n, freezeTarget);
 
         if (earlyOn)
-            sumEarlyTaps (n, erFirst);
+            sumEarlyTaps<V> (n, erFirst);
         else
         {
             std::fill_n (earlyL.begin(), n, 0.0f);
@@ -700,25 +873,37 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
         // The taps are summed only for the samples where the gravity amount is audible; the
         // amount glides per sample, so the gate is per sample too.
         if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g > gravityGate; }))
-            sumGravityTaps (n, gravityFirst);
-        for (size_t i = 0; i < size_t (n); ++i)
+            sumGravityTaps<V> (n, gravityFirst);
+        // Gravity crossfades the diffused input toward the tap sums; at 0 it leaves it as it is.
+        if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g != 0.0f; }))
         {
-            const float g = gravityRun[i];
-            const bool audible = g > gravityGate;
-            const float gA = audible ? gravityNorm * gravityL[i] : 0.0f;
-            const float gB = audible ? gravityNorm * gravityR[i] : 0.0f;
-            netInL[i] = netInL[i] + g * (gA - netInL[i]);
-            netInR[i] = netInR[i] + g * (gB - netInR[i]);
+            for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+            {
+                const V g = load<V> (gravityRun.data() + i);
+                const auto audible = g > gravityGate;
+                const V gA = audible ? gravityNorm * load<V> (gravityL.data() + i) : V {};
+                const V gB = audible ? gravityNorm * load<V> (gravityR.data() + i) : V {};
+                const V nL = load<V> (netInL.data() + i), nR = load<V> (netInR.data() + i);
+                store (netInL.data() + i, nL + g * (gA - nL));
+                store (netInR.data() + i, nR + g * (gB - nR));
+            }
         }
 
-        planLineReads (n);
+        planLineReads<V> (n);
+        runNetwork<V> (n);
+        transposeMixes<V> (n);
         if (shimmerOn)
         {
-            planShimmerHeads (n);
-            runNetwork<avx2, true> (outL + start, outR + start, n);
+            planShimmerHeads<V> (n);
+            runShimmer<V> (n);
+            writeLines<V, true> (n);
+            writeOutputs<V, true> (outL + start, outR + start, n);
         }
         else
-            runNetwork<avx2, false> (outL + start, outR + start, n);
+        {
+            writeLines<V, false> (n);
+            writeOutputs<V, false> (outL + start, outR + start, n);
+        }
 
         start += n;
     }

@@ -85,25 +85,40 @@ private:
     static constexpr int numEarly = 12;
     static constexpr int numGravityTaps = 32;
     static constexpr int numStages = 4;
-    // Samples handled per pass of the input stages; the tap sums run across these samples.
+    // Samples handled per pass; the tap sums and the network's line writes run across these.
     static constexpr int chunkCapacity = 256;
-    // The tap sums run over eight samples at a time (a multiple of which chunkCapacity is).
-    static constexpr int tapRun = 8;
+    // The tap sums run over up to sixteen samples at a time (a multiple of which chunkCapacity is).
+    static constexpr int tapRun = 16;
 
-    // The loops below are compiled twice, for the portable and the AVX2 build of render.
-    template <bool avx2>
+    // The loops below are compiled twice, for the portable and the AVX2 build of render; V is
+    // the widest float vector of the build.
+    template <typename V>
     [[gnu::always_inline]] inline void render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     void renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #if VESKA_X86
     __attribute__ ((target ("avx2"))) void renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #endif
+    template <typename V>
     [[gnu::always_inline]] inline void runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept;
+    template <typename V>
     [[gnu::always_inline]] inline void sumEarlyTaps (int n, int32_t firstWrite) noexcept;
+    template <typename V>
     [[gnu::always_inline]] inline void sumGravityTaps (int n, int32_t firstWrite) noexcept;
+    template <typename V>
     [[gnu::always_inline]] inline void planShimmerHeads (int n) noexcept;
+    template <typename V>
     [[gnu::always_inline]] inline void planLineReads (int n) noexcept;
-    template <bool avx2, bool withShimmer>
-    [[gnu::always_inline]] inline void runNetwork (float* outL, float* outR, int n) noexcept;
+    template <typename V>
+    [[gnu::always_inline]] inline void runNetwork (int n) noexcept;
+    template <typename V>
+    [[gnu::always_inline]] inline void transposeMixes (int n) noexcept;
+    template <typename V>
+    [[gnu::always_inline]] inline void runShimmer (int n) noexcept;
+    template <typename V, bool withShimmer>
+    [[gnu::always_inline]] inline void writeLines (int n) noexcept;
+    template <typename V, bool withShimmer>
+    [[gnu::always_inline]] inline void writeOutputs (float* outL, float* outR, int n) noexcept;
+    int networkPassLimit() const noexcept;
 
     static bool sameSettings (const Params& a, const Params& b) noexcept;
 
@@ -113,14 +128,16 @@ private:
     int32_t maxDelay = 36000;
     bool useAvx2 = false; // chosen when preparing
     // The eight network lines side by side in one block of memory, each a power-of-two ring of
-    // `length` samples, all written at the same index: a read of all eight is one gather. (One
-    // ring of eight-sample frames would make each line's reads stride across the whole block.)
+    // `length` samples, all written at the same index, so that a pass's writes to a line are one
+    // run. (One ring of eight-sample frames would make each line's reads stride across the block.)
     struct LineBank
     {
         std::vector<float, dsp::CacheAligned<float>> memory;
         int32_t length = 0, mask = 0, write = 0;
-        // Where each line starts: a little more than `length` apart, so that the eight write heads
-        // do not all fall into the same cache sets.
+        // Where each line starts. Past its end a line keeps its first sample again, so the two
+        // samples a read interpolates between always lie side by side, and then room for a pass
+        // of writes that runs past the end before they are moved round to the start. A little
+        // more besides, so that the eight write heads do not all fall into the same cache sets.
         int32_t stride = 0;
 
         void resize (int64_t minLength);
@@ -165,7 +182,8 @@ private:
     std::array<float, chunkCapacity> netInL {}, netInR {};
     std::array<float, chunkCapacity> earlyL {}, earlyR {};
     std::array<float, chunkCapacity> gravityL {}, gravityR {};
-    std::array<float, chunkCapacity> freezeRun {}, sizeRun {}, gravityRun {};
+    std::array<float, chunkCapacity> predelayRun {}, freezeRun {}, sizeRun {}, gravityRun {};
+    std::array<float, chunkCapacity> scratch {};
 
     // The shimmer's read positions do not depend on the signal, so they are worked out for a
     // whole pass first.
@@ -175,14 +193,22 @@ private:
         std::array<float, chunkCapacity> frac {};
     };
     FractionalRead headA {}, headB {};
+    std::array<float, chunkCapacity> windowA {}, windowB {};
+
     // The same for the eight lines, as a whole pass of read positions ahead of the loop that reads
     // them, so their loads can start early; one row of eight per sample.
     struct LineReads
     {
-        int32_t newest[numLines]; // index of the newer of the two samples read, in its line
+        int32_t older[numLines]; // the older of the two samples read, as an index into the bank
         float frac[numLines];
     };
     std::array<LineReads, chunkCapacity> lineRead {};
-    std::array<float, chunkCapacity> windowA {}, windowB {};
+
+    // Every read in a pass is older than the pass, so the network's writes wait for its end: the
+    // Hadamard mixes, one row of eight lines per sample, then turned into one run per line.
+    std::array<std::array<float, numLines>, chunkCapacity> mixRows {};
+    std::array<std::array<float, chunkCapacity>, numLines> mixRuns {};
+    std::array<float, chunkCapacity> tailL {}, tailR {};
+    std::array<float, chunkCapacity> shimmerOut {}, shimmerIn {};
 };
 } // namespace verb

@@ -86,6 +86,20 @@ struct RingOf
         write = (write + 1) & mask;
     }
 
+    // n frames at once (no more than the length), oldest first, as n pushes would write them.
+    void pushRun (const Frame* from, int32_t n) noexcept
+    {
+        Frame* const frames = buffer.data();
+        const int32_t toEnd = std::min (n, length() - write);
+        std::copy_n (from, toEnd, frames + write);
+        std::copy_n (from + toEnd, n - toEnd, frames);
+        // What landed among the first `mirrored` frames goes to their mirror too.
+        for (auto [begin, end] : { std::pair { write, write + toEnd }, std::pair { int32_t (0), n - toEnd } })
+            if (begin < std::min (end, mirrored))
+                std::copy (frames + begin, frames + std::min (end, mirrored), frames + begin + length());
+        write = (write + n) & mask;
+    }
+
     // Writes frame x at index `at`, and its mirror when it has one.
     [[gnu::always_inline]] void put (Frame* frames, int32_t at, Frame x) const noexcept
     {

@@ -17,6 +17,8 @@ namespace dsp
 {
 using Float4 = float __attribute__ ((vector_size (16)));
 using Float8 = float __attribute__ ((vector_size (32)));
+using Int2 = int32_t __attribute__ ((vector_size (8)));
+using Int4 = int32_t __attribute__ ((vector_size (16)));
 using Int8 = int32_t __attribute__ ((vector_size (32)));
 using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
@@ -25,6 +27,37 @@ using Bits2 = uint64_t __attribute__ ((vector_size (16)));
 using Words4 = uint32_t __attribute__ ((vector_size (16)));
 using Words8 = uint32_t __attribute__ ((vector_size (32)));
 using Bits4 = uint64_t __attribute__ ((vector_size (32)));
+
+// Lanes of a float vector. The engines' loops are written on the widest float vector of the build
+// they are compiled for, Float4 for the portable one (SSE2, NEON) and Float8 for AVX2: GCC carries
+// out a 32-byte vector's arithmetic in two halves on a 16-byte target, but its comparisons and
+// shuffles lane by lane, through memory.
+template <typename V>
+inline constexpr int lanesOf = int (sizeof (V) / sizeof (float));
+
+// The signed 32-bit integer vector of as many lanes.
+template <typename V>
+struct IntsOf;
+template <>
+struct IntsOf<Double2>
+{
+    using type = Int2;
+};
+template <>
+struct IntsOf<Double4>
+{
+    using type = Int4;
+};
+template <>
+struct IntsOf<Float4>
+{
+    using type = Int4;
+};
+template <>
+struct IntsOf<Float8>
+{
+    using type = Int8;
+};
 
 // The unsigned integer of the same shape, for bit manipulation.
 template <typename D>

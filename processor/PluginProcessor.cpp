@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <cmath>
 
 #include "processor/ChainTables.h"
@@ -64,7 +66,7 @@ bool ReverbProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* ReverbProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ReverbEditor (*this);
 }
 
 void ReverbProcessor::releaseResources() {}
@@ -101,8 +103,84 @@ void ReverbProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// The framework's XML reader trusts its text to be UTF-8 and, on a broken multi-byte sequence,
+// steps over the end of it (its own validity check lets such sequences through): a damaged
+// project would read past the blob instead of being ignored.
+namespace
+{
+// Strict UTF-8 up to the first zero byte, where the reader stops: complete sequences of
+// continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUtf8 (const uint8_t* text, int size)
+{
+    for (int i = 0; i < size && text[i] != 0;)
+    {
+        const uint8_t lead = text[i];
+        int extra = 0;
+        uint8_t low = 0x80, high = 0xbf; // range of the byte after the lead
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if (i + extra >= size)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+            if (text[i + k] < (k == 1 ? low : 0x80) || text[i + k] > (k == 1 ? high : 0xbf))
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A damaged file can give an element the same attribute twice. The parameters take the first, but
+// the next save would write the last, so only the first is kept.
+void keepFirstOfRepeatedProperties (const juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        juce::NamedValueSet first;
+        for (int i = 0; i < child.getNumProperties(); ++i)
+            if (const auto name = child.getPropertyName (i); ! first.contains (name))
+                first.set (name, child[name]);
+        if (first.size() != child.getNumProperties())
+        {
+            child.removeAllProperties (nullptr);
+            for (const auto& property : first)
+                child.setProperty (property.name, property.value, nullptr);
+        }
+        keepFirstOfRepeatedProperties (child);
+    }
+}
+
+// `data` is the framework's binary wrapper: magic number, text length, text.
+bool stateTextIsUtf8 (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true; // too short to hold any text: refused further on
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    return length <= 0 || isUtf8 (static_cast<const uint8_t*> (data) + 8, std::min (length, sizeInBytes - 8));
+}
+} // namespace
+
 void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! stateTextIsUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
@@ -111,6 +189,7 @@ void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
     // writes the usual root element.
     juce::ValueTree restored (apvts.state.getType());
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    keepFirstOfRepeatedProperties (restored);
     keepCurrentValuesWhereUnreadable (restored);
     apvts.replaceState (restored);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the built-in dry phrase, and the same phrase through one factory preset of every
-# category, into the demo folder.
+# category, into the demo folder; then pictures of the plug-in window, at its defaults and on a
+# busy setting, as it looks while the phrase plays.
 set -euo pipefail
 
 build="${1:-build}"
@@ -18,6 +19,10 @@ for name in "${presets[@]}"; do
     category=$("$render" --list-presets | sed -n "s/^ *[0-9]*  \(.*\): $name\$/\1/p")
     "$render" --demo "$out/$category - $name.wav" --preset "$name" >/dev/null
 done
+
+"$render" --editor-png "$out/editor.png" --scale 2 >/dev/null
+"$render" --editor-png "$out/editor - Broken Tape Dream.png" --scale 2 --preset "Broken Tape Dream" \
+    --set shimmer=45 --set gravity=35 --set echo_split=40 >/dev/null
 
 echo "Demo renders in $(cd "$out" && pwd):"
 ls -1 "$out" | sed 's/^/  /'

@@ -8,14 +8,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # Each for something the build or the tests use: the toolchain; GoogleTest and Google Benchmark;
 # the headers JUCE's audio, font and X11 code includes (XShm from libxext, XRandR with XRender,
 # Xinerama, Xcursor); the codecs JUCE takes from the system; the font JUCE picks as its default
-# sans-serif, which the UI tests measure; and the keyring that fetch-juce.sh checks Debian 13 with.
+# sans-serif, which the UI tests measure; Xvfb (with xauth, which xvfb-run needs) for the tests
+# that open real windows; clang with libFuzzer for the fuzz targets; and the keyring
+# that fetch-juce.sh checks Debian 13 with.
 packages=(
     build-essential cmake pkg-config ccache make
     libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-    fonts-dejavu-core
+    fonts-dejavu-core xvfb xauth
+    clang libclang-rt-14-dev
     debian-archive-keyring
 )
 

@@ -46,7 +46,7 @@ TEST (FastMath, DoubleSineStaysWithinTwoUnitsOfDoublePrecision)
 
 TEST (FastMath, LfoSineStaysWithinTwoTenthsOfAMillionth)
 {
-    // Phases in [0, 1), densest near 0 as floats are; the worst error over every float there is 9e-8.
+    // Phases in [0, 1), densest near 0 as floats are; the worst error over every float there is 1.6e-7.
     double worstError = 0.0;
     forFloats (0.0f, 1.0f, 4000000, [&] (float phase) {
         const long double exact = std::sin (2.0L * 3.14159265358979323846264338327950288L * (long double) phase);
@@ -119,6 +119,10 @@ TEST (FastMath, VectorFormsGiveTheScalarBits)
             x4[j] = x[2 * j + 1];
         const dsp::Float8 s = dsp::sineOfTurn (x);
         const dsp::Float4 s4 = dsp::sineOfTurn (x4);
+        // The shimmer's saturation sees arguments up to a few units, and beyond its clamp.
+        const dsp::Float8 driven = 16.0f * (x - 0.5f);
+        const dsp::Float8 t = dsp::tanhApprox (driven);
+        const dsp::Float4 t4 = dsp::tanhApprox (x4 * 1.0e-3f);
         dsp::Double4 wide;
         dsp::Double2 pair;
         for (int j = 0; j < 4; ++j)
@@ -132,6 +136,10 @@ TEST (FastMath, VectorFormsGiveTheScalarBits)
             ASSERT_EQ (std::bit_cast<uint32_t> (s[j]), std::bit_cast<uint32_t> (dsp::sineOfTurn (x[j]))) << x[j];
         for (int j = 0; j < 4; ++j)
             ASSERT_EQ (std::bit_cast<uint32_t> (s4[j]), std::bit_cast<uint32_t> (dsp::sineOfTurn (x4[j]))) << x4[j];
+        for (int j = 0; j < 8; ++j)
+            ASSERT_EQ (std::bit_cast<uint32_t> (t[j]), std::bit_cast<uint32_t> (dsp::tanhApprox (driven[j]))) << driven[j];
+        for (int j = 0; j < 4; ++j)
+            ASSERT_EQ (std::bit_cast<uint32_t> (t4[j]), std::bit_cast<uint32_t> (dsp::tanhApprox (x4[j] * 1.0e-3f))) << x4[j];
         for (int j = 0; j < 4; ++j)
         {
             ASSERT_EQ (sines[j], dsp::sineOf (wide[j])) << wide[j];

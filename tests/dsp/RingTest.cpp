@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 TEST (Ring, LengthIsThePowerOfTwoAtOrAboveWhatIsAskedFor)
 {
@@ -72,4 +73,31 @@ TEST (Ring, HermiteFollowsASlowSineBetweenItsSamples)
     EXPECT_LT (worstHermite, 1e-6);
     EXPECT_LT (worstLinear, 1e-4);
     EXPECT_LT (worstHermite, worstLinear / 50.0);
+}
+
+TEST (Ring, ARunWritesWhatItsPushesWouldAcrossTheWrapAndKeepsTheMirror)
+{
+    // Runs of every length up to the ring's own, from every write position, into a ring whose
+    // first frames are mirrored past its end; a second ring takes the same samples one by one.
+    constexpr int32_t length = 16, mirrored = 5;
+    for (int32_t start = 0; start < length; ++start)
+    {
+        for (int32_t n = 1; n <= length; ++n)
+        {
+            dsp::Ring byRun, byPush;
+            byRun.resize (length, mirrored);
+            byPush.resize (length, mirrored);
+            std::vector<float> samples;
+            for (int32_t i = 0; i < start + n; ++i)
+                samples.push_back (float (i + 1));
+            byRun.pushRun (samples.data(), start);
+            byRun.pushRun (samples.data() + start, n);
+            for (float x : samples)
+                byPush.push (x);
+            ASSERT_EQ (byRun.write, byPush.write) << start << " + " << n;
+            ASSERT_EQ (byRun.buffer, byPush.buffer) << start << " + " << n;
+            for (int32_t k = 0; k < mirrored; ++k)
+                ASSERT_EQ (byRun.buffer[size_t (k + length)], byRun.buffer[size_t (k)]) << start << " + " << n;
+        }
+    }
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../editor/NeedsDisplay.h"
+#include "../ui/UiTestSupport.h"
+
 namespace
 {
 const std::vector<std::pair<const char*, const char*>> namesAndDefaults {
@@ -301,6 +304,28 @@ TEST_P (BuiltPlugin, OffersTheFactoryPresetsAsPrograms)
         EXPECT_EQ (restored->getIntAttribute ("preset", -1), 5);
         EXPECT_EQ (paramIn (*restored, "width"), 130.0);
     }
+}
+
+TEST_P (BuiltPlugin, OpensItsEditorAtTheFixedSize)
+{
+    VESKA_NEEDS_DISPLAY();
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->hasEditor());
+    settle (*p);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // Some formats learn the plug-in's size only once its window exists.
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    for (int i = 0; i < 50 && editor->getWidth() != 1172; ++i)
+        uitest::pumpMessages (20);
+    EXPECT_EQ (editor->getWidth(), 1172);
+    EXPECT_EQ (editor->getHeight(), 800);
+
+    editor.reset();
+    settle (*p); // still processes after its window closed
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::ValuesIn (formats),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -172,6 +173,22 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         dir.getChildFile ("cut.wav").replaceWithData (bytes.getData(), bytes.getSize() / 3);
         whole.deleteFile();
     }
+    {
+        // A broadcast-metadata chunk after the audio that claims a gigabyte, in a file of a few
+        // hundred bytes: reading its header must not allocate what it claims.
+        const auto small = write ("small.wav", noise (2, 100, 0.5f, 7), 48000.0, wav);
+        juce::MemoryBlock bytes;
+        small.loadFileAsData (bytes);
+        juce::MemoryOutputStream chunk;
+        chunk.write ("bext", 4);
+        chunk.writeInt (0x40000000);
+        chunk.writeRepeatedByte (0, 64);
+        bytes.append (chunk.getData(), chunk.getDataSize());
+        const auto riffSize = juce::ByteOrder::swapIfBigEndian ((uint32_t) bytes.getSize() - 8);
+        bytes.copyFrom (&riffSize, 4, sizeof (riffSize));
+        dir.getChildFile ("bloated.wav").replaceWithData (bytes.getData(), bytes.getSize());
+        small.deleteFile();
+    }
     dir.getChildFile ("folder").createDirectory();
     const auto in = dir.getChildFile ("in.wav").getFullPathName();
     const auto out = dir.getChildFile ("out.wav").getFullPathName();
@@ -186,6 +203,7 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         { { dir.getChildFile ("text.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("three.wav").getFullPathName(), out }, "only mono and stereo" },
         { { dir.getChildFile ("cut.wav").getFullPathName(), out }, "is truncated" },
+        { { dir.getChildFile ("bloated.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("folder").getFullPathName(), out }, "is a folder, not an audio file" },
         { { in, dir.getChildFile ("out.flac").getFullPathName() }, "writes WAV files only" },
         { { in, out, "--set", "decay=0x10" }, "'0x10' is not a number for decay" },
@@ -266,4 +284,51 @@ TEST_F (Render, ListsParametersAndPresetsAndRendersTheDemo)
     EXPECT_GT (contents (demo).getMagnitude (0, (int) reader->lengthInSamples), 0.1f);
 
     EXPECT_EQ (runRender ({ "--help" }).exitCode, 0);
+}
+
+TEST_F (Render, DrawsTheEditorAsTheUserSeesItWhilePlaying)
+{
+    const auto out = dir.getChildFile ("editor.png");
+    const auto result = runRender ({ "--editor-png", out.getFullPathName(), "--preset", "Broken Tape Dream", "--set", "shimmer=40" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto image = juce::ImageFileFormat::loadFrom (out);
+    ASSERT_EQ (image.getWidth(), 1172);
+    ASSERT_EQ (image.getHeight(), 800);
+
+    // The input and output meters are lit from their first segment: audio was playing.
+    const juce::Colour green (0xff9be06a);
+    for (const int meterTop : { 126, 148 })
+    {
+        const auto firstSegment = image.getPixelAt (993, meterTop + 9);
+        EXPECT_LT (std::abs (firstSegment.getRed() - green.getRed()) + std::abs (firstSegment.getGreen() - green.getGreen()), 40)
+            << "meter at y = " << meterTop << " shows " << firstSegment.toDisplayString (true);
+    }
+
+    const auto twice = dir.getChildFile ("editor@2x.png");
+    ASSERT_EQ (runRender ({ "--editor-png", twice.getFullPathName(), "--scale", "2" }).exitCode, 0);
+    const auto large = juce::ImageFileFormat::loadFrom (twice);
+    EXPECT_EQ (large.getWidth(), 2344);
+    EXPECT_EQ (large.getHeight(), 1600);
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] {
+        { { "--editor-png", dir.getChildFile ("editor.wav").getFullPathName() }, "writes PNG pictures only" },
+        { { "--editor-png", dir.getChildFile ("nowhere/editor.png").getFullPathName() }, "folder does not exist" },
+        { { "--editor-png", out.getFullPathName(), "--scale", "3" }, "--scale takes 1 or 2" },
+        { { "--editor-png", out.getFullPathName(), "--scale", "1.5" }, "--scale takes 1 or 2" },
+        { { "--demo", dir.getChildFile ("demo.wav").getFullPathName(), "--scale", "2" }, "--scale applies only to --editor-png" },
+        { { "--editor-png", out.getFullPathName(), "--preset", "No Such Preset" }, "unknown preset" },
+    };
+    const auto before = filesInDir();
+    for (const auto& c : cases)
+    {
+        const auto failed = runRender (c.args);
+        EXPECT_NE (failed.exitCode, 0) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (failed.output.contains (c.message)) << c.args.joinIntoString (" ") << " said: " << failed.output;
+        EXPECT_EQ (filesInDir(), before) << c.args.joinIntoString (" ");
+    }
 }

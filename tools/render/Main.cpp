@@ -11,6 +11,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "tools/render/DemoPhrase.h"
+#include "tools/render/EditorPicture.h"
+#include "tools/render/InputFile.h"
 #include "tools/render/Options.h"
 
 namespace
@@ -225,28 +227,50 @@ Source openSource (const render::Options& options, juce::AudioFormatManager& for
     if (! file.existsAsFile())
         throw Failure { "cannot find input file '" + options.input + "'", 1 };
 
-    source.reader.reset (formats.createReaderFor (file));
-    if (source.reader == nullptr)
-        throw Failure { "cannot read '" + options.input + "': not a WAV, AIFF or FLAC file, or damaged", 1 };
-    if (source.reader->numChannels < 1 || source.reader->numChannels > 2)
-        throw Failure { "'" + options.input + "' has " + juce::String (source.reader->numChannels) + " channels; only mono and stereo files are supported", 1 };
-    if (source.reader->sampleRate < 8000.0 || source.reader->sampleRate > 768000.0)
-        throw Failure { "'" + options.input + "' has an unusable sample rate of " + juce::String (source.reader->sampleRate) + " Hz", 1 };
-
-    // An uncompressed file cut short still has a header promising all of its audio; reading it
-    // would quietly render silence for the missing part.
-    const auto format = source.reader->getFormatName();
-    if (format.startsWith ("WAV") || format.startsWith ("AIFF"))
-    {
-        const auto bytesNeeded = source.reader->lengthInSamples * (int64_t) source.reader->numChannels * (int64_t) (source.reader->bitsPerSample / 8);
-        if (file.getSize() < bytesNeeded)
-            throw Failure { "'" + options.input + "' is truncated: its header promises more audio than the file holds", 1 };
-    }
+    auto input = render::openInput (formats, file.createInputStream(), file, options.input);
+    if (input.reader == nullptr)
+        throw Failure { input.problem, 1 };
+    source.reader = std::move (input.reader);
 
     source.sampleRate = source.reader->sampleRate;
     source.channels = (int) source.reader->numChannels;
     source.length = source.reader->lengthInSamples;
     return source;
+}
+
+int writeEditorPicture (ReverbProcessor& processor, const render::Options& options)
+{
+    const auto outFile = fileFor (options.output);
+    if (! outFile.hasFileExtension ("png"))
+        throw Failure { "writes PNG pictures only; give '" + options.output + "' a .png name", 2 };
+    if (outFile.isDirectory())
+        throw Failure { "'" + options.output + "' is a folder", 1 };
+    if (! outFile.getParentDirectory().isDirectory())
+        throw Failure { "cannot write '" + options.output + "': its folder does not exist", 1 };
+
+    TempoPlayHead playHead (options.bpm.value_or (120.0));
+    if (options.bpm)
+        processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (demoSampleRate, options.blockSize);
+    processor.prepareToPlay (demoSampleRate, options.blockSize);
+
+    const auto image = render::editorPicture (processor, render::demoPhrase (demoSampleRate), demoSampleRate,
+                                              options.blockSize, (float) options.scale.value_or (1));
+
+    juce::TemporaryFile temporary (outFile);
+    const PendingFile pending (temporary.getFile());
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        const bool written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+        stream.flush();
+        if (! written || stream.getStatus().failed())
+            throw Failure { "writing '" + options.output + "' failed", 1 };
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw Failure { "cannot move the finished picture to '" + options.output + "'", 1 };
+
+    std::cout << "editor -> " << options.output << ": " << image.getWidth() << " x " << image.getHeight() << " pixels" << std::endl;
+    return 0;
 }
 
 int run (const render::Options& options)
@@ -265,6 +289,9 @@ int run (const render::Options& options)
     }
 
     applySettings (processor, options);
+
+    if (options.mode == render::Options::Mode::editorPng)
+        return writeEditorPicture (processor, options);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -335,7 +362,7 @@ int run (const render::Options& options)
         if (inInput)
         {
             if (source.reader != nullptr)
-                source.reader->read (&buffer, 0, n, position, true, source.channels > 1);
+                render::readInput (*source.reader, buffer, n, position);
             else
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.copyFrom (ch, 0, source.memory, ch, (int) position, n);

@@ -12,6 +12,7 @@ namespace
 constexpr int maxBlockSize = 65536;
 constexpr double maxTailSeconds = 600.0;
 constexpr double minBpm = limits::tempoMinBpm, maxBpm = limits::tempoMaxBpm;
+constexpr int minScale = 1, maxScale = 2;
 } // namespace
 
 std::optional<double> parseNumber (const juce::String& text)
@@ -32,6 +33,7 @@ juce::String usage()
 {
     return "usage: veska-render IN OUT [options]\n"
            "       veska-render --demo OUT [options]\n"
+           "       veska-render --editor-png OUT.png [--preset ...] [--set ...] [--scale 1|2]\n"
            "       veska-render --list-params | --list-presets\n"
            "\n"
            "Runs VESKA2 Reverb over an audio file (WAV, AIFF or FLAC, mono or stereo, any rate)\n"
@@ -45,7 +47,10 @@ juce::String usage()
            "  --block N             block size in samples (default 512)\n"
            "  --float               write 32-bit float instead of 24-bit\n"
            "  --progress            always show progress; --no-progress never\n"
-           "  --demo OUT            render a built-in dry phrase instead of an input file\n";
+           "  --demo OUT            render a built-in dry phrase instead of an input file\n"
+           "  --editor-png OUT.png  picture of the plug-in window after a few seconds of the\n"
+           "                        demo phrase, with its meters and readouts live\n"
+           "  --scale 1|2           pixels per unit of the picture (default 1)\n";
 }
 
 ParseResult parse (const juce::StringArray& args)
@@ -79,6 +84,22 @@ ParseResult parse (const juce::StringArray& args)
                 return fail ("--demo needs an output file");
             o.mode = Options::Mode::demo;
             o.output = value;
+        }
+        else if (arg == "--editor-png")
+        {
+            if (! next (value))
+                return fail ("--editor-png needs an output file");
+            o.mode = Options::Mode::editorPng;
+            o.output = value;
+        }
+        else if (arg == "--scale")
+        {
+            if (! next (value))
+                return fail ("--scale needs 1 or 2");
+            const auto scale = parseNumber (value);
+            if (! scale || *scale < minScale || *scale > maxScale || *scale != std::floor (*scale))
+                return fail ("--scale takes 1 or 2, not '" + value + "'");
+            o.scale = (int) *scale;
         }
         else if (arg == "--preset")
         {
@@ -145,6 +166,9 @@ ParseResult parse (const juce::StringArray& args)
     }
     else if (! positional.isEmpty())
         return fail ("unexpected argument '" + positional[0] + "'");
+
+    if (o.scale && o.mode != Options::Mode::editorPng)
+        return fail ("--scale applies only to --editor-png");
 
     return { o, {} };
 }

@@ -9,7 +9,7 @@ namespace render
 // What the command line asked for.
 struct Options
 {
-    enum class Mode { render, demo, listParams, listPresets, help };
+    enum class Mode { render, demo, editorPng, listParams, listPresets, help };
 
     Mode mode = Mode::render;
     juce::String input, output;
@@ -19,6 +19,7 @@ struct Options
     std::optional<double> tailSeconds;            // none: until the tail has died away
     std::optional<double> bpm;
     int blockSize = 512;
+    std::optional<int> scale;                     // pixels per unit of an editor picture
     bool floatOutput = false;
     enum class Progress { automatic, always, never } progress = Progress::automatic;
 };

@@ -1,0 +1,98 @@
+// The editor's costs on the message thread, with JUCE's software renderer at 1 and 2 pixels per
+// unit: painting the whole window once, the faceplate alone, what one 30 Hz refresh repaints (the
+// two displays and the two meters with the faceplate under them), and opening the window
+// (construction, which runs the first tick).
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+// A canvas the size of the window at `scale`, made once so that only painting is measured.
+juce::Image canvas (const ReverbEditor& editor, float scale)
+{
+    return { juce::Image::ARGB, juce::roundToInt ((float) editor.getWidth() * scale),
+             juce::roundToInt ((float) editor.getHeight() * scale), true };
+}
+
+void paint (ReverbEditor& editor, juce::Image& image, float scale, const juce::RectangleList<int>* only = nullptr)
+{
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    if (only != nullptr)
+        g.reduceClipRegion (*only);
+    editor.paintEntireComponent (g, true);
+}
+
+void EditorPaintWhole (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    ReverbEditor editor (processor);
+    const float scale = (float) state.range (0);
+    auto image = canvas (editor, scale);
+    paint (editor, image, scale); // decodes the artwork into the image cache once, as the first paint does
+
+    for (auto _ : state)
+        paint (editor, image, scale);
+}
+
+// The faceplate alone (plate, slots, lettering, readout, section frames), without the widgets.
+void EditorPaintFaceplate (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    ReverbEditor editor (processor);
+    const float scale = (float) state.range (0);
+    auto image = canvas (editor, scale);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paint (g);
+    }
+}
+
+// With opaqueDisplays = 1 the two displays are marked opaque, as they could be if they painted the
+// plate around their rounded bezels themselves (paintPlate): the plate under them is then skipped.
+void EditorPaintRefresh (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    ReverbEditor editor (processor);
+    const float scale = (float) state.range (0);
+    editor.tailDisplay.setOpaque (state.range (1) != 0);
+    editor.echoView.setOpaque (state.range (1) != 0);
+    juce::RectangleList<int> refreshed;
+    for (auto* c : std::initializer_list<juce::Component*> { &editor.tailDisplay, &editor.echoView, &editor.inMeter, &editor.outMeter })
+        refreshed.add (c->getBounds());
+    auto image = canvas (editor, scale);
+    paint (editor, image, scale);
+
+    for (auto _ : state)
+        paint (editor, image, scale, &refreshed);
+}
+
+void EditorOpen (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    for (auto _ : state)
+    {
+        auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+        benchmark::DoNotOptimize (editor.get());
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+BENCHMARK (EditorPaintWhole)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPaintFaceplate)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPaintRefresh)->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->ArgNames ({ "scale", "opaqueDisplays" })->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorOpen)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,571 @@
+// The plug-in window as the user meets it: where every control sits, what each one says when
+// hovered, how the 30 Hz refresh moves the readout, meters, glow, time knob and captions, and
+// what the faceplate paints.
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include "../ui/UiTestSupport.h"
+
+#include <functional>
+#include <map>
+#include <tuple>
+
+namespace
+{
+using uitest::near;
+
+struct Editor : ::testing::Test
+{
+    ReverbProcessor processor;
+    std::unique_ptr<ReverbEditor> editor = std::make_unique<ReverbEditor> (processor);
+
+    void setPlain (const char* id, float value)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void tick() { editor->timerCallback(); }
+};
+
+TEST_F (Editor, OpensAtItsOneSizeAndCannotBeResized)
+{
+    EXPECT_EQ (editor->getWidth(), 1172);
+    EXPECT_EQ (editor->getHeight(), 800);
+    EXPECT_FALSE (editor->isResizable());
+    for (auto* child : editor->getChildren())
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr);
+
+    auto* created = processor.createEditor();
+    ASSERT_NE (dynamic_cast<ReverbEditor*> (created), nullptr);
+    EXPECT_EQ (created->getBounds(), juce::Rectangle<int> (0, 0, 1172, 800));
+    delete created;
+}
+
+TEST_F (Editor, EveryPieceSitsWhereTheLayoutPutsIt)
+{
+    auto& e = *editor;
+    const std::pair<const char*, juce::Rectangle<int>> expected[] {
+        { "gainMatchButton", { 946, 23, 160, 30 } },
+        { "compareButton", { 798, 23, 140, 30 } },
+        { "presetBar", { 532, 19, 250, 38 } },
+        { "readoutArea", { 324, 18, 190, 40 } },
+        { "spaceArea", { 56, 76, 448, 442 } },
+        { "creativeArea", { 516, 76, 420, 442 } },
+        { "masterArea", { 948, 76, 168, 442 } },
+        { "echoArea", { 56, 530, 1060, 250 } },
+        { "tailDisplay", { 76, 126, 408, 120 } },
+        { "spaceSwitch", { 76, 260, 408, 32 } },
+        { "decayKnob", { 78, 310, 98, 186 } },
+        { "sizeKnob", { 180, 310, 98, 186 } },
+        { "preDelayKnob", { 282, 310, 98, 186 } },
+        { "toneKnob", { 384, 310, 98, 186 } },
+        { "tailSwitch", { 536, 126, 380, 30 } },
+        { "gravityKnob", { 536, 166, 186, 138 } },
+        { "shimmerKnob", { 730, 166, 186, 138 } },
+        { "modKnob", { 536, 312, 186, 138 } },
+        { "duckKnob", { 730, 312, 186, 138 } },
+        { "freezeButton", { 538, 466, 376, 36 } },
+        { "inMeter", { 962, 126, 140, 18 } },
+        { "outMeter", { 962, 148, 140, 18 } },
+        { "mixKnob", { 962, 179, 140, 106 } },
+        { "widthKnob", { 962, 287, 140, 106 } },
+        { "outputKnob", { 962, 395, 140, 106 } },
+        { "typeCaption", { 74, 578, 270, 14 } },
+        { "echoTypeSwitch", { 74, 592, 270, 30 } },
+        { "wearCaption", { 74, 634, 270, 14 } },
+        { "echoWearSwitch", { 74, 648, 270, 30 } },
+        { "orderCaption", { 74, 690, 270, 14 } },
+        { "orderSwitch", { 74, 704, 270, 30 } },
+        { "echoTimeKnob", { 358, 578, 79, 154 } },
+        { "echoDivKnob", { 358, 578, 79, 154 } },
+        { "echoRepeatsKnob", { 437, 578, 79, 154 } },
+        { "echoSplitKnob", { 516, 578, 79, 154 } },
+        { "echoRateKnob", { 595, 578, 79, 154 } },
+        { "echoDepthKnob", { 674, 578, 79, 154 } },
+        { "echoLevelKnob", { 753, 578, 81, 154 } },
+        { "syncButton", { 364, 736, 67, 30 } },
+        { "echoRatioSwitch", { 518, 736, 75, 30 } },
+        { "echoView", { 848, 578, 250, 184 } },
+    };
+
+    const std::map<std::string, juce::Rectangle<int>> actual {
+        { "gainMatchButton", e.gainMatchButton.getBounds() }, { "compareButton", e.compareButton.getBounds() },
+        { "presetBar", e.presetBar->getBounds() }, { "readoutArea", e.readoutArea },
+        { "spaceArea", e.spaceArea }, { "creativeArea", e.creativeArea }, { "masterArea", e.masterArea },
+        { "echoArea", e.echoArea }, { "tailDisplay", e.tailDisplay.getBounds() }, { "spaceSwitch", e.spaceSwitch.getBounds() },
+        { "decayKnob", e.decayKnob.getBounds() }, { "sizeKnob", e.sizeKnob.getBounds() },
+        { "preDelayKnob", e.preDelayKnob.getBounds() }, { "toneKnob", e.toneKnob.getBounds() },
+        { "tailSwitch", e.tailSwitch.getBounds() }, { "gravityKnob", e.gravityKnob.getBounds() },
+        { "shimmerKnob", e.shimmerKnob.getBounds() }, { "modKnob", e.modKnob.getBounds() },
+        { "duckKnob", e.duckKnob.getBounds() }, { "freezeButton", e.freezeButton.getBounds() },
+        { "inMeter", e.inMeter.getBounds() }, { "outMeter", e.outMeter.getBounds() },
+        { "mixKnob", e.mixKnob.getBounds() }, { "widthKnob", e.widthKnob.getBounds() },
+        { "outputKnob", e.outputKnob.getBounds() }, { "typeCaption", e.typeCaption },
+        { "echoTypeSwitch", e.echoTypeSwitch.getBounds() }, { "wearCaption", e.wearCaption },
+        { "echoWearSwitch", e.echoWearSwitch.getBounds() }, { "orderCaption", e.orderCaption },
+        { "orderSwitch", e.orderSwitch.getBounds() }, { "echoTimeKnob", e.echoTimeKnob.getBounds() },
+        { "echoDivKnob", e.echoDivKnob.getBounds() }, { "echoRepeatsKnob", e.echoRepeatsKnob.getBounds() },
+        { "echoSplitKnob", e.echoSplitKnob.getBounds() }, { "echoRateKnob", e.echoRateKnob.getBounds() },
+        { "echoDepthKnob", e.echoDepthKnob.getBounds() }, { "echoLevelKnob", e.echoLevelKnob.getBounds() },
+        { "syncButton", e.syncButton.getBounds() }, { "echoRatioSwitch", e.echoRatioSwitch.getBounds() },
+        { "echoView", e.echoView.getBounds() },
+    };
+
+    ASSERT_EQ (actual.size(), std::size (expected));
+    for (const auto& [name, bounds] : expected)
+        EXPECT_EQ (actual.at (name), bounds) << name;
+
+    // Every visible child is one of the pieces above: nothing is left unplaced.
+    int visible = 0;
+    for (auto* child : e.getChildren())
+        visible += child->isVisible() ? 1 : 0;
+    EXPECT_EQ (visible, 32); // 33 components in the table, one of the two time knobs hidden
+}
+
+TEST_F (Editor, ChildrenStackInConstructionOrderWithThePresetBarAtTheBottom)
+{
+    auto& e = *editor;
+    const juce::Component* order[] {
+        e.presetBar.get(), &e.compareButton, &e.gainMatchButton, &e.tailDisplay, &e.spaceSwitch,
+        &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob, &e.gravityKnob, &e.shimmerKnob, &e.modKnob,
+        &e.duckKnob, &e.freezeButton, &e.inMeter, &e.outMeter, &e.mixKnob, &e.widthKnob, &e.outputKnob,
+        &e.tailSwitch, &e.echoView, &e.echoTypeSwitch, &e.echoWearSwitch, &e.orderSwitch, &e.echoRatioSwitch,
+        &e.echoTimeKnob, &e.echoDivKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob, &e.echoDepthKnob,
+        &e.echoLevelKnob, &e.syncButton,
+    };
+    int last = -1;
+    for (auto* child : order)
+    {
+        const int index = e.getIndexOfChildComponent (child);
+        EXPECT_GT (index, last) << "z-order broken at child " << index;
+        last = index;
+    }
+    EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
+    EXPECT_EQ (&e.getLookAndFeel(), &e.look);
+    EXPECT_EQ (&e.presetBar->getLookAndFeel(), &e.look);
+}
+
+TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
+{
+    auto& e = *editor;
+    struct Bound
+    {
+        juce::Component* control;
+        const char* id;
+        juce::String caption;
+        juce::Colour accent;
+        bool bipolar;
+    };
+    const Bound knobs[] {
+        { &e.decayKnob, ids::decay, "Decay", ui::colours::space, false },
+        { &e.sizeKnob, ids::size, "Size", ui::colours::space, false },
+        { &e.preDelayKnob, ids::predelay, "Pre-Delay", ui::colours::space, false },
+        { &e.toneKnob, ids::tone, "Tone", ui::colours::space, true },
+        { &e.gravityKnob, ids::gravity, "Gravity", ui::colours::creative, false },
+        { &e.shimmerKnob, ids::shimmer, "Shimmer", ui::colours::creative, false },
+        { &e.modKnob, ids::mod, "Mod", ui::colours::creative, false },
+        { &e.duckKnob, ids::duck, "Duck", ui::colours::creative, false },
+        { &e.echoTimeKnob, ids::echoTime, "Time", ui::colours::echo, false },
+        { &e.echoDivKnob, ids::echoDiv, "Time", ui::colours::echo, false },
+        { &e.echoRepeatsKnob, ids::echoRepeats, "Repeats", ui::colours::echo, false },
+        { &e.echoSplitKnob, ids::echoSplit, "Split", ui::colours::creative, false },
+        { &e.echoRateKnob, ids::echoRate, "Mod Rate", ui::colours::echo, false },
+        { &e.echoDepthKnob, ids::echoDepth, "Mod Depth", ui::colours::echo, false },
+        { &e.echoLevelKnob, ids::echoLevel, "Level", ui::colours::echo, false },
+        { &e.mixKnob, ids::mix, "Mix", ui::colours::master, false },
+        { &e.widthKnob, ids::width, "Width", ui::colours::master, false },
+        { &e.outputKnob, ids::output, "Output", ui::colours::master, true },
+    };
+    for (const auto& k : knobs)
+    {
+        auto& knob = *dynamic_cast<ui::Knob*> (k.control);
+        SCOPED_TRACE (k.id);
+        EXPECT_EQ (knob.label, k.caption);
+        EXPECT_EQ (knob.slider.findColour (juce::Slider::rotarySliderFillColourId), k.accent);
+        EXPECT_EQ ((bool) knob.slider.getProperties()["bipolar"], k.bipolar);
+        // Bound: moving the slider moves the parameter.
+        auto* p = processor.apvts.getParameter (k.id);
+        knob.slider.setValue (knob.slider.getMaximum(), juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (p->getValue(), 1.0f);
+    }
+
+    const Bound switches[] {
+        { &e.spaceSwitch, ids::space, "ROOM|CHAMBER|HALL|PLATE|VOID", ui::colours::space, false },
+        { &e.tailSwitch, ids::tail, "NATURAL|GATED|REVERSE", ui::colours::creative, false },
+        { &e.echoTypeSwitch, ids::echoType, "DIGITAL|ANALOG|TAPE", ui::colours::echo, false },
+        { &e.echoWearSwitch, ids::echoQuality, "CLEAN|WORN|BROKEN", ui::colours::echo, false },
+        { &e.orderSwitch, ids::order, "ECHO > VERB|VERB > ECHO|SIDE BY SIDE", ui::colours::echo, false },
+        { &e.echoRatioSwitch, ids::echoRatio, "1/2|2/3|3/4", ui::colours::creative, false },
+    };
+    for (const auto& s : switches)
+    {
+        auto& control = *dynamic_cast<ui::Segmented*> (s.control);
+        SCOPED_TRACE (s.id);
+        EXPECT_EQ (control.labels.joinIntoString ("|"), s.caption);
+        EXPECT_EQ (control.accent, s.accent);
+        setPlain (s.id, 1.0f);
+        EXPECT_EQ (control.index, 1);
+    }
+
+    const Bound toggles[] {
+        { &e.compareButton, ids::compare, "COMPARE", ui::colours::compare, false },
+        { &e.gainMatchButton, ids::gainMatch, "GAIN MATCH", ui::colours::master, false },
+        { &e.freezeButton, ids::freeze, "FREEZE", ui::colours::space, false },
+        { &e.syncButton, ids::echoSync, "SYNC", ui::colours::echo, false },
+    };
+    for (const auto& t : toggles)
+    {
+        auto& button = *dynamic_cast<juce::ToggleButton*> (t.control);
+        SCOPED_TRACE (t.id);
+        EXPECT_EQ (button.getButtonText(), t.caption);
+        EXPECT_EQ (button.findColour (juce::ToggleButton::tickColourId), t.accent);
+        button.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (processor.apvts.getParameter (t.id)->getValue(), 1.0f);
+        button.setToggleState (false, juce::sendNotificationSync);
+    }
+}
+
+TEST_F (Editor, TooltipsSayExactlyWhatTheyShouldAndNowhereElse)
+{
+    auto& e = *editor;
+    const std::pair<juce::SettableTooltipClient*, const char*> tips[] {
+        { &e.compareButton, "Hear the unprocessed (dry) signal. Click again to return." },
+        { &e.gainMatchButton, "Automatically level-match the processed signal to the dry signal for a fair A/B" },
+        { &e.freezeButton, "Hold the current reverb tail forever. New input is muted while frozen." },
+        { &e.gravityKnob.slider, "Turns the reverb inside out: it swells up toward you and then cuts off" },
+        { &e.shimmerKnob.slider, "Adds octave-up overtones that climb through the tail" },
+        { &e.modKnob.slider, "Movement in the tail: subtle at low settings, lush and chorused when high" },
+        { &e.duckKnob.slider, "Pushes the reverb and echoes down while the source plays, so they bloom in the gaps" },
+        { &e.tailSwitch, "NATURAL decays as normal. GATED holds a dense burst then cuts it off (length follows Decay). REVERSE plays the tail backwards so it swells into each note." },
+        { &e.echoTypeSwitch, "DIGITAL: clean repeats. ANALOG: darker with every repeat. TAPE: warm, saturated, with wow and flutter." },
+        { &e.echoWearSwitch, "How worn the echo is. WORN adds hiss and wobble; BROKEN adds dropouts, warble and grit." },
+        { &e.orderSwitch, "ECHO > VERB: each repeat gets the space. VERB > ECHO: the whole reverb repeats. SIDE BY SIDE: both on the dry signal." },
+        { &e.echoRatioSwitch, "Where the second repeat falls between the main ones" },
+        { &e.syncButton, "Lock the echo time to the song tempo" },
+        { &e.echoTimeKnob.slider, "Echo time, 10 ms to 2 s" },
+        { &e.echoDivKnob.slider, "Echo time as a note value at the song tempo" },
+        { &e.echoRepeatsKnob.slider, "How many times it repeats. Near the top it runs away into a long wash." },
+        { &e.echoSplitKnob.slider, "Balance between the main repeat and a second repeat at 1/2, 2/3 or 3/4 of the time" },
+        { &e.echoRateKnob.slider, "Speed of the pitch wobble on the repeats" },
+        { &e.echoDepthKnob.slider, "Amount of pitch wobble on the repeats (chorus-like when high)" },
+        { &e.echoLevelKnob.slider, "Echo volume. At 0 the echo is off." },
+        { e.presetBar.get(), "Starting points for vocals, bass, guitar, drums and more. Click for the list, or use the arrows." },
+    };
+
+    std::map<const juce::Component*, juce::String> expected;
+    for (const auto& [client, text] : tips)
+    {
+        expected[dynamic_cast<juce::Component*> (client)] = text;
+        EXPECT_EQ (client->getTooltip(), text);
+    }
+
+    // Every other component in the window, at any depth, has none; a knob's value box repeats
+    // its slider's tip (JUCE's doing), which is the same hover text.
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        const auto* parent = c.getParentComponent();
+        auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+        const bool repeatsParent = client != nullptr && parent != nullptr && expected.contains (parent)
+                                   && client->getTooltip() == expected[parent];
+        if (client != nullptr && ! expected.contains (&c) && ! repeatsParent)
+        {
+            EXPECT_EQ (client->getTooltip(), "") << c.getName() << " " << typeid (c).name();
+        }
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (e);
+}
+
+TEST_F (Editor, TimeKnobFollowsSyncFromTheFirstPaint)
+{
+    for (bool sync : { false, true })
+    {
+        setPlain (ids::echoSync, sync ? 1.0f : 0.0f);
+        ReverbEditor fresh (processor);
+        EXPECT_EQ (fresh.echoTimeKnob.isVisible(), ! sync);
+        EXPECT_EQ (fresh.echoDivKnob.isVisible(), sync);
+    }
+
+    setPlain (ids::echoSync, 1.0f);
+    EXPECT_TRUE (editor->echoTimeKnob.isVisible()); // until the next tick
+    tick();
+    EXPECT_FALSE (editor->echoTimeKnob.isVisible());
+    EXPECT_TRUE (editor->echoDivKnob.isVisible());
+    setPlain (ids::echoSync, 0.0f);
+    tick();
+    EXPECT_TRUE (editor->echoTimeKnob.isVisible());
+    EXPECT_FALSE (editor->echoDivKnob.isVisible());
+}
+
+TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
+{
+    struct Case
+    {
+        float space, decay, freeze;
+        const char* text;
+    };
+    const Case cases[] {
+        { 2, 2.4f, 0, "HALL 2.4s" },
+        { 0, 0.2f, 0, "ROOM 0.2s" },
+        { 1, 9.9f, 0, "CHAMBER 9.9s" },
+        { 3, 9.96f, 0, "PLATE 10.0s" }, // below 10 before formatting: one decimal
+        { 4, 10.0f, 0, "VOID 10s" },
+        { 4, 25.0f, 0, "VOID 25s" },
+        { 4, 60.0f, 0, "VOID 60s" },
+        { 2, 2.4f, 1, "FREEZE" },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (ids::space, c.space);
+        setPlain (ids::decay, c.decay);
+        setPlain (ids::freeze, c.freeze);
+        tick();
+        EXPECT_EQ (editor->readout, c.text) << c.decay;
+        EXPECT_EQ (editor->makeReadout(), c.text);
+    }
+
+    // Values the parameter's own steps cannot hold exactly, written straight into its raw value:
+    // a space beyond the table (a damaged or future value) names the nearest end, and a whole
+    // number of seconds rounds halves to the even neighbour.
+    setPlain (ids::freeze, 0.0f);
+    auto& space = *processor.apvts.getRawParameterValue (ids::space);
+    auto& decay = *processor.apvts.getRawParameterValue (ids::decay);
+    const std::tuple<float, float, const char*> raws[] {
+        { 7.0f, 2.4f, "VOID 2.4s" }, { -3.0f, 2.4f, "ROOM 2.4s" },
+        { 2.0f, 12.5f, "HALL 12s" }, { 2.0f, 13.5f, "HALL 14s" }, { 2.0f, 10.49f, "HALL 10s" },
+    };
+    for (const auto& [spaceValue, decayValue, text] : raws)
+    {
+        space.store (spaceValue);
+        decay.store (decayValue);
+        EXPECT_EQ (editor->makeReadout(), text);
+    }
+    setPlain (ids::space, 2.0f);
+    setPlain (ids::decay, 2.4f);
+}
+
+TEST_F (Editor, MetersRiseAtOnceFallAt1Point2DbPerTickAndRestAtTheFloor)
+{
+    auto& meter = editor->inMeter;
+    processor.meterInDb = 12.0f;
+    processor.meterOutDb = -20.0f;
+    tick();
+    EXPECT_FLOAT_EQ (meter.levelDb, 6.0f);
+    EXPECT_FLOAT_EQ (editor->outMeter.levelDb, -20.0f);
+
+    processor.meterInDb = -100.0f;
+    int ticks = 0;
+    for (float previous = meter.levelDb; meter.levelDb >= -60.0f; previous = meter.levelDb)
+    {
+        tick();
+        ++ticks;
+        ASSERT_NEAR (meter.levelDb, previous - 1.2f, 1e-4f) << "tick " << ticks;
+        ASSERT_LT (ticks, 60);
+    }
+    EXPECT_GE (ticks, 55); // 66 dB at 1.2 per tick, then one step below the floor
+    tick();
+    EXPECT_FLOAT_EQ (meter.levelDb, -60.0f);
+    // At rest it keeps stepping one fall below the floor and back, never lower: no segment lights.
+    for (int i = 0; i < 6; ++i)
+    {
+        tick();
+        EXPECT_GE (meter.levelDb, -61.2f - 1e-4f);
+        EXPECT_LE (meter.levelDb, -60.0f);
+    }
+
+    // A level between ticks rises at once even mid-fall.
+    processor.meterInDb = -30.0f;
+    tick();
+    EXPECT_FLOAT_EQ (meter.levelDb, -30.0f);
+}
+
+TEST_F (Editor, TailGlowJumpsUpAndFadesByTwelvePercentOfTheGap)
+{
+    auto& glow = editor->tailDisplay.glow;
+    processor.meterWetDb = -30.0f;
+    tick();
+    EXPECT_FLOAT_EQ (glow, 20.0f / 44.0f);
+
+    processor.meterWetDb = -6.0f;
+    tick();
+    EXPECT_FLOAT_EQ (glow, 1.0f);
+    processor.meterWetDb = 3.0f;
+    tick();
+    EXPECT_FLOAT_EQ (glow, 1.0f);
+
+    processor.meterWetDb = -100.0f;
+    float expected = 1.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        tick();
+        expected *= 0.88f;
+        EXPECT_NEAR (glow, expected, 1e-5f);
+    }
+    EXPECT_LT (glow, 0.37f); // about a time constant after eight ticks
+}
+
+TEST_F (Editor, ToggleCaptionsFollowTheirStates)
+{
+    auto& e = *editor;
+    struct Case
+    {
+        const char* id;
+        float value;
+        float correctionDb;
+        juce::ToggleButton* button;
+        const char* caption;
+    };
+    const Case cases[] {
+        { ids::compare, 1, 0, &e.compareButton, "HEARING DRY" },
+        { ids::compare, 0, 0, &e.compareButton, "COMPARE" },
+        { ids::gainMatch, 1, 0.0f, &e.gainMatchButton, "MATCH +0.0 dB" },
+        { ids::gainMatch, 1, 1.5f, &e.gainMatchButton, "MATCH +1.5 dB" },
+        { ids::gainMatch, 1, -3.0f, &e.gainMatchButton, "MATCH -3.0 dB" },
+        { ids::gainMatch, 1, 12.34f, &e.gainMatchButton, "MATCH +12.3 dB" },
+        { ids::gainMatch, 0, 5.0f, &e.gainMatchButton, "GAIN MATCH" },
+        { ids::freeze, 1, 0, &e.freezeButton, "FROZEN" },
+        { ids::freeze, 0, 0, &e.freezeButton, "FREEZE" },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (c.id, c.value);
+        processor.gainMatchDb = c.correctionDb;
+        tick();
+        EXPECT_EQ (c.button->getButtonText(), c.caption);
+    }
+
+    setPlain (ids::freeze, 1.0f);
+    tick();
+    EXPECT_EQ (e.readout, "FREEZE");
+    EXPECT_EQ (e.freezeButton.getButtonText(), "FROZEN");
+}
+
+TEST_F (Editor, PaintsThePlateReadoutAndLettering)
+{
+    processor.meterInDb = 0.0f;
+    processor.meterWetDb = -20.0f;
+    tick();
+    const auto image = uitest::snapshot (*editor, 2.0f);
+
+    const auto file = juce::File (VESKA_TEST_OUTPUT_DIR).getChildFile ("editor.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    const auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * 2), juce::roundToInt (y * 2)); };
+
+    // The plate is opaque everywhere.
+    for (int y = 0; y < image.getHeight(); y += 37)
+        for (int x = 0; x < image.getWidth(); x += 41)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << ", " << y;
+
+    // Six rack slots: the dark hole above each screw.
+    for (const auto& slot : { juce::Point<float> (18, 30), { 18, 400 }, { 18, 770 }, { 1154, 30 }, { 1154, 400 }, { 1154, 770 } })
+        EXPECT_LT (at (slot.x, slot.y - 10).getBrightness(), 0.1f) << slot.toString();
+
+    // The readout face: some pixels in the bright LED face colour, inside the text area.
+    const auto face = ui::skinStore().led.interpolatedWith (juce::Colours::white, 0.25f);
+    int lit = 0;
+    for (int y = 18 * 2; y < 58 * 2; ++y)
+        for (int x = 334 * 2; x < 504 * 2; ++x)
+            lit += uitest::distance (image.getPixelAt (x, y), face) < 40 ? 1 : 0;
+    EXPECT_GT (lit, 200);
+
+    // "REVERB" in the skin's accent starts 14 units after the measured end of "VESKA2".
+    const auto nameFont = ui::engraved (28.0f, true, 0.14f);
+    const float productLeft = 66.0f + std::ceil (juce::GlyphArrangement::getStringBounds (nameFont, "VESKA2").getWidth()) + 14.0f;
+    const auto accent = ui::skinStore().accent;
+    int firstAccent = -1;
+    for (int x = 66 * 2; x < 330 * 2 && firstAccent < 0; ++x)
+        for (int y = 10 * 2; y < 40 * 2; ++y)
+            if (uitest::distance (image.getPixelAt (x, y), accent) < 30)
+            {
+                firstAccent = x;
+                break;
+            }
+    ASSERT_GE (firstAccent, 0);
+    EXPECT_NEAR (firstAccent / 2.0f, productLeft, 3.0f);
+}
+
+TEST_F (Editor, AnEmptyReadoutDrawsTheWindowAndNoText)
+{
+    const auto readoutImage = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 190, 40, true);
+        juce::Graphics g (image);
+        g.setOrigin (-324, -18);
+        editor->paint (g);
+        return image;
+    };
+    const auto withText = readoutImage();
+    editor->readout = {};
+    const auto empty = readoutImage();
+
+    const auto face = ui::skinStore().led.interpolatedWith (juce::Colours::white, 0.25f);
+    int litWith = 0, litEmpty = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 190; ++x)
+        {
+            litWith += uitest::distance (withText.getPixelAt (x, y), face) < 40 ? 1 : 0;
+            litEmpty += uitest::distance (empty.getPixelAt (x, y), face) < 40 ? 1 : 0;
+            EXPECT_LT (empty.getPixelAt (x, y).getBrightness(), 0.4f) << x << ", " << y;
+        }
+    EXPECT_GT (litWith, 50);
+    EXPECT_EQ (litEmpty, 0);
+}
+
+TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
+{
+    // The refresh repaints small parts; whatever the faceplate leaves out there must not show.
+    const auto paintOnly = [&] (const juce::RectangleList<int>* only)
+    {
+        juce::Image image (juce::Image::ARGB, 1172, 800, true);
+        juce::Graphics g (image);
+        if (only != nullptr)
+            g.reduceClipRegion (*only);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+    const auto whole = paintOnly (nullptr);
+
+    juce::RectangleList<int> parts;
+    for (auto* c : std::initializer_list<juce::Component*> { &editor->tailDisplay, &editor->echoView, &editor->inMeter, &editor->outMeter })
+        parts.add (c->getBounds());
+    parts.add ({ 500, 60, 40, 40 });  // across two sections' outlines and the header
+    parts.add ({ 0, 380, 40, 40 });   // a rack slot at the plate's edge
+    parts.add ({ 320, 14, 60, 20 });  // the readout window's corner
+    parts.add ({ 60, 570, 100, 30 }); // the TYPE caption
+    const auto partly = paintOnly (&parts);
+
+    // Images drawn across a clip edge may round a level differently there; nothing more.
+    int differing = 0;
+    for (const auto& r : parts)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                if (uitest::distance (whole.getPixelAt (x, y), partly.getPixelAt (x, y)) > 2 && ++differing < 10)
+                    ADD_FAILURE() << x << ", " << y << ": " << whole.getPixelAt (x, y).toDisplayString (true) << " vs " << partly.getPixelAt (x, y).toDisplayString (true);
+    EXPECT_EQ (differing, 0);
+
+    // A child painting the plate around its art, in its own coordinates, matches the panel.
+    const auto at = editor->tailDisplay.getBounds();
+    juce::Image corner (juce::Image::ARGB, at.getWidth(), at.getHeight(), true);
+    {
+        juce::Graphics g (corner);
+        paintPlate (g, editor->getLocalBounds().toFloat() - at.getPosition().toFloat(), corner.getBounds().toFloat());
+    }
+    juce::Image plateOnly (juce::Image::ARGB, 1172, 800, true);
+    {
+        juce::Graphics g (plateOnly);
+        paintPlate (g, plateOnly.getBounds().toFloat(), plateOnly.getBounds().toFloat());
+    }
+    for (const auto& p : { juce::Point<int> (0, 0), { 5, 3 }, { at.getWidth() - 1, at.getHeight() - 1 }, { 200, 60 } })
+        EXPECT_TRUE (near (corner.getPixelAt (p.x, p.y), plateOnly.getPixelAt (at.getX() + p.x, at.getY() + p.y), 2)) << p.toString();
+}
+} // namespace

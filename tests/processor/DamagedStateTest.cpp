@@ -1,0 +1,71 @@
+// A damaged project: state whose XML text is not valid UTF-8. The framework's XML reader steps past
+// the end of such text (AddressSanitizer shows the read), so the processor must refuse it first.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+juce::MemoryBlock wrapBytes (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // the wrapper's magic number, "VC2!"
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::vector<float> plainValues (ReverbProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
+    return values;
+}
+} // namespace
+
+TEST (DamagedState, TextThatIsNotUtf8ChangesNothing)
+{
+    const std::string valid = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/>";
+    const std::string cases[] {
+        valid + "\xe9\xe9\xe9\xe9\xe9\xe9\xe9</VESKA2ReverbState>", // lead bytes eating the markup after them
+        valid + "</VESKA2ReverbState>\xe9",                           // a sequence cut off by the end
+        valid + "\x80</VESKA2ReverbState>",                           // a lone continuation byte
+        valid + "\xdb\xdb\xdb\xdb\xdb</VESKA2ReverbState>",           // leads where continuations belong
+        valid + "\xf8\x88\x80\x80\x80</VESKA2ReverbState>",           // a five-byte form
+    };
+    for (const auto& text : cases)
+    {
+        ReverbProcessor processor;
+        const auto before = plainValues (processor);
+        const auto blob = wrapBytes (text);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (plainValues (processor), before) << juce::String::toHexString (text.data(), (int) text.size());
+    }
+
+    // The same state in valid UTF-8 is restored as usual.
+    ReverbProcessor processor;
+    const auto blob = wrapBytes (valid + "</VESKA2ReverbState>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 80.0f);
+}
+
+// A value given twice: whichever the parameter takes is what the next save writes.
+TEST (DamagedState, ARepeatedValueRestoresAndSavesTheSame)
+{
+    ReverbProcessor processor;
+    const auto blob = wrapBytes ("<VESKA2ReverbState><PARAM id=\"echo_ratio\" value=\"1\" value=\"2\"/>"
+                                 "<PARAM id=\"mix\" value=\"40\" value=\"90\"/></VESKA2ReverbState>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    ReverbProcessor again;
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (plainValues (again), plainValues (processor));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 40.0f);
+}

@@ -1,0 +1,98 @@
+#include "tools/render/InputFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace render
+{
+namespace
+{
+constexpr double lowestRate = 8000.0;
+constexpr double highestRate = 768000.0;
+
+// The framework's WAV and AIFF readers allocate what some metadata chunks (broadcast, sampler,
+// instrument and cue data) declare before reading them, so a few damaged bytes could ask for
+// gigabytes. Such a chunk must fit in what is left of the file.
+bool metadataFits (juce::InputStream& stream)
+{
+    static constexpr const char* wavAllocating[] { "bext", "smpl", "inst", "INST", "cue " };
+    static constexpr const char* aiffAllocating[] { "INST" };
+
+    const auto start = stream.getPosition();
+    const auto total = stream.getTotalLength() - start;
+    char head[12] {};
+    const bool headRead = total >= 12 && stream.read (head, 12) == 12;
+    const bool wav = headRead && (std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0);
+    const bool aiff = headRead && std::memcmp (head, "FORM", 4) == 0;
+
+    bool fits = true;
+    for (int64_t position = 12; (wav || aiff) && fits && position + 8 <= total;)
+    {
+        char id[4] {};
+        stream.setPosition (start + position);
+        stream.read (id, 4);
+        const auto length = (int64_t) (uint32_t) (wav ? stream.readInt() : stream.readIntBigEndian());
+        const auto isOneOf = [&id] (const auto& names)
+        {
+            return std::any_of (std::begin (names), std::end (names), [&id] (const char* name) { return std::memcmp (id, name, 4) == 0; });
+        };
+        if (length > total - position - 8 && (wav ? isOneOf (wavAllocating) : isOneOf (aiffAllocating)))
+            fits = false;
+        position += 8 + length + (length & 1);
+    }
+    stream.setPosition (start);
+    return fits;
+}
+
+// Like juce::AudioFormatManager::createReaderFor (File): the extension picks the formats that may
+// try, each reading from the start of the stream.
+std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
+                                                    const juce::File& file)
+{
+    if (stream == nullptr || ! metadataFits (*stream))
+        return nullptr;
+    const auto start = stream->getPosition();
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+        if (auto* reader = format->createReaderFor (stream.get(), false))
+        {
+            stream.release(); // the reader owns it now
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+        stream->setPosition (start);
+    }
+    return nullptr;
+}
+} // namespace
+
+InputFile openInput (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream, const juce::File& file,
+                     const juce::String& shownName)
+{
+    const auto streamBytes = stream != nullptr ? stream->getTotalLength() : 0;
+    auto reader = readerFor (formats, std::move (stream), file);
+    if (reader == nullptr)
+        return { nullptr, "cannot read '" + shownName + "': not a WAV, AIFF or FLAC file, or damaged" };
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return { nullptr, "'" + shownName + "' has " + juce::String (reader->numChannels) + " channels; only mono and stereo files are supported" };
+    if (reader->sampleRate < lowestRate || reader->sampleRate > highestRate)
+        return { nullptr, "'" + shownName + "' has an unusable sample rate of " + juce::String (reader->sampleRate) + " Hz" };
+
+    // An uncompressed file cut short still has a header promising all of its audio; reading it
+    // would quietly render silence for the missing part.
+    const auto format = reader->getFormatName();
+    if (format.startsWith ("WAV") || format.startsWith ("AIFF"))
+    {
+        const auto bytesNeeded = reader->lengthInSamples * (int64_t) reader->numChannels * (int64_t) (reader->bitsPerSample / 8);
+        if (streamBytes < bytesNeeded)
+            return { nullptr, "'" + shownName + "' is truncated: its header promises more audio than the file holds" };
+    }
+    return { std::move (reader), {} };
+}
+
+void readInput (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int n, int64_t position)
+{
+    reader.read (&buffer, 0, n, position, true, reader.numChannels > 1);
+}
+} // namespace render
