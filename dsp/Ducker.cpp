@@ -86,7 +86,7 @@ void Ducker::reset() noexcept
     gain = 1.0;
 }
 
-void Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
+bool Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
 {
     // The envelope follows the key at every depth, so that turning the ducking up finds it where the
     // playing has left it. It moves by (key - envelope) times 1 - attack while the key is above it,
@@ -111,7 +111,7 @@ void Ducker::process (const float* keyLeft, const float* keyRight, float* gains,
         if (gain == 1.0)
         {
             std::fill_n (gains, numSamples, 1.0f);
-            return;
+            return true;
         }
         for (int i = 0; i < numSamples; ++i)
             gains[i] = 1.0f;
@@ -145,7 +145,7 @@ void Ducker::process (const float* keyLeft, const float* keyRight, float* gains,
     constexpr auto glide = double (duckGainGlide);
     constexpr double keep = 1.0 - glide;
     if (numSamples < 1)
-        return;
+        return false;
     const double lastTarget = gains[numSamples - 1];
     double g = gain;
     for (int i = 0; i < numSamples; ++i)
@@ -154,5 +154,6 @@ void Ducker::process (const float* keyLeft, const float* keyRight, float* gains,
         gains[i] = float (g);
     }
     gain = std::abs (g - lastTarget) < settled ? lastTarget : g;
+    return false;
 }
 } // namespace wet

@@ -13,8 +13,9 @@ public:
     // Envelope at rest and no ducking.
     void reset() noexcept;
 
-    // Writes the duck gain of every sample into gains (numSamples long); depth 0..1.
-    void process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
+    // Writes the duck gain of every sample into gains (numSamples long); depth 0..1. True when every
+    // gain is exactly 1, so that the caller may skip applying them.
+    bool process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
 
     float gainNow() const noexcept { return float (gain); }
     float envelope() const noexcept { return env; }

@@ -36,7 +36,8 @@ void Shaping::process (float* wetL, float* wetR, const float* dryL, const float*
     }
 
     width.process (wetL, wetR, numSamples, p.width);
-    ducker.process (dryL, dryR, duckGains, numSamples, p.duck);
+    if (ducker.process (dryL, dryR, duckGains, numSamples, p.duck))
+        return;
     for (int i = 0; i < numSamples; ++i)
     {
         wetL[i] *= duckGains[i];

@@ -119,9 +119,15 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
         case Order::EchoIntoReverb:
         {
             echo.process (dryL, dryR, echoL, echoR, n, settings.echo);
+            const float level = settings.chain.echoLevel;
+            // At level 0 the reverb hears the input as it is (the echo's output is always finite).
+            if (level == 0.0f)
+            {
+                engine.process (dryL, dryR, wetL, wetR, n);
+                break;
+            }
             float* inL = reverbInBuffer.getWritePointer (0);
             float* inR = reverbInBuffer.getWritePointer (1);
-            const float level = settings.chain.echoLevel;
             for (int i = 0; i < n; ++i)
             {
                 inL[i] = dryL[i] + level * echoL[i];
