@@ -35,7 +35,12 @@ public:
     void process (float* wetL, float* wetR, const float* dryL, const float* dryR, float* duckGains, int numSamples,
                   const ShapingParams& p) noexcept;
 
+    // Puts the width at `width` with no ramp under way, and changes nothing else.
+    void jumpWidth (float widthNow) noexcept { width.reset (widthNow); }
+
     size_t memoryBytes() const noexcept { return reverse.memoryBytes(); }
+    // The samples its reverse ring holds.
+    int64_t memorySamples() const noexcept { return reverse.ringLength(); }
 
     const ReverseTail& reverseTail() const noexcept { return reverse; }
     const Gate& gateStage() const noexcept { return gate; }

@@ -4,18 +4,40 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/Peak.h"
+#include "processor/ChainTables.h"
 
 namespace
 {
-// Peak of the first numChannels channels in dBFS, floored at -100; a buffer flagged as clear is
-// silent.
-float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
+// What the meters read for a silent block (juce::Decibels' floor).
+constexpr float silenceDb = -100.0f;
+
+// Peak of the first numChannels channels; a buffer flagged as clear is silent.
+float peakOf (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     float peak = 0.0f;
     if (! buffer.hasBeenCleared())
         for (int ch = 0; ch < numChannels; ++ch)
             peak = std::max (peak, dsp::peakOf (buffer.getReadPointer (ch), n));
-    return juce::Decibels::gainToDecibels (peak);
+    return peak;
+}
+
+// The first sample of the input that is neither zero nor not a number, or n.
+int firstSound (const juce::AudioBuffer<float>& buffer, int numInputs, int n)
+{
+    if (peakOf (buffer, numInputs, n) == 0.0f) // passes over what is not a number
+        return n;
+    int first = n;
+    for (int ch = 0; ch < numInputs; ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        for (int i = 0; i < first; ++i)
+            if (x[i] != 0.0f && std::isfinite (x[i]))
+            {
+                first = i;
+                break;
+            }
+    }
+    return first;
 }
 
 // The equal-power gains of a mix m (0 all dry, 1 all wet): sin (m pi / 2) for the wet side and
@@ -55,16 +77,56 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         sizeScratch (n, false);
     followHostTempo();
 
+    if (! idle)
+    {
+        processAwake (buffer, numInputs, numOutputs);
+        return;
+    }
+
+    // Resting: zeros out until the input holds a sample that is not silence (a sample that is not a
+    // number is heard as silence), or a setting makes sound with none. The engines start at that
+    // sample, so what comes out does not hang on where in a block the sound began.
+    const int first = soundsWithoutInput() ? 0 : firstSound (buffer, numInputs, n);
+    for (int ch = 0; ch < numOutputs; ++ch)
+        std::fill_n (buffer.getWritePointer (ch), first, 0.0f);
+    if (first == n)
+    {
+        for (auto* meter : { &meterInDb, &meterOutDb, &meterWetDb })
+            meter->store (silenceDb);
+        gainMatchDb.store (0.0f);
+        return;
+    }
+
+    idle = false;
+    quietSamples = 0;
+    startFrom (readBlockParams (parameters, hostBpm.load()));
+    if (first == 0)
+    {
+        processAwake (buffer, numInputs, numOutputs);
+        return;
+    }
+    // The rest of the block, in place: a buffer that refers to the host's channels allocates
+    // nothing for a stereo layout.
+    juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), first, n - first);
+    processAwake (rest, numInputs, numOutputs);
+}
+
+void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
+{
+    const int n = buffer.getNumSamples();
     copyDryInput (buffer, numInputs, n);
-    meterInDb.store (peakDb (buffer, numInputs, n));
+    const float inputPeak = peakOf (buffer, numInputs, n);
+    meterInDb.store (juce::Decibels::gainToDecibels (inputPeak));
 
     const auto settings = readBlockParams (parameters, hostBpm.load());
     const auto& chain = settings.chain;
     engine.applyParams (settings.verb, false);
 
     runEngines (settings, n);
+    // The engines' own output, before the tail mode can hide it: what the lines still hold.
+    const float enginePeak = peakOf (wetBuffer, 2, n);
     shapeWet (chain, n);
-    meterWetDb.store (peakDb (wetBuffer, 2, n));
+    meterWetDb.store (juce::Decibels::gainToDecibels (peakOf (wetBuffer, 2, n)));
 
     mixDryAndWet (chain.mix, n);
     // Reverb into echo: the echo repeats the mix, dry and reverb in the proportion the mix sets.
@@ -77,7 +139,43 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     gainMatchDb.store (chain.gainMatch ? juce::Decibels::gainToDecibels (matchSmooth.getCurrentValue()) : 0.0f);
 
     writeOutput (buffer, numOutputs, n);
-    meterOutDb.store (peakDb (buffer, numOutputs, n));
+    const float outputPeak = peakOf (buffer, numOutputs, n);
+    meterOutDb.store (juce::Decibels::gainToDecibels (outputPeak));
+
+    countQuiet (inputPeak, enginePeak, outputPeak, settings, n);
+}
+
+// The chain goes to rest once the input has been silent, and everything the engines and the output
+// give out below -120 dBFS, for as long as all the lines hold laid end to end: by then nothing from
+// before can come out any more. The echo's own output counts too, unless it is worn and turned
+// down, when its hiss is never heard.
+void ReverbProcessor::countQuiet (float inputPeak, float enginePeak, float outputPeak, const BlockParams& settings, int n)
+{
+    using processing::tables::idleBelowGain;
+    const bool echoHeard = settings.echo.wear == 0 || settings.chain.echoLevel > 0.0f;
+    const bool quiet = inputPeak == 0.0f && enginePeak < idleBelowGain && outputPeak < idleBelowGain
+                       && (! echoHeard || peakOf (echoBuffer, 2, n) < idleBelowGain) && ! soundsWithoutInput();
+    quietSamples = quiet ? quietSamples + n : 0;
+    if (quietSamples >= idleAfterSamples)
+        goIdle (settings.chain.width);
+}
+
+// Everything back as preparing left it, without allocating, so that what comes out when sound
+// returns does not hang on how long the chain rested. The echo's noise generator carries on.
+void ReverbProcessor::goIdle (float width) noexcept
+{
+    engine.reset();
+    echo.reset();
+    shaping.reset (width);
+    gainMatch.reset();
+    idle = true;
+    quietSamples = 0;
+}
+
+// Freeze holds its tail, and a worn echo that is heard hisses, with nothing coming in.
+bool ReverbProcessor::soundsWithoutInput() const
+{
+    return parameters.creative.freeze.get() || (parameters.echo.wear.getIndex() != 0 && parameters.echo.level.get() > 0.0f);
 }
 
 void ReverbProcessor::followHostTempo()
