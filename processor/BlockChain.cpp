@@ -123,8 +123,9 @@ void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInp
     engine.applyParams (settings.verb, false);
 
     runEngines (settings, n);
-    // The engines' own output, before the tail mode can hide it: what the lines still hold.
-    const float enginePeak = peakOf (wetBuffer, 2, n);
+    // The engines' own output, before the tail mode can hide it: what the lines still hold. Only
+    // wanted while nothing comes in.
+    const float enginePeak = inputPeak == 0.0f ? peakOf (wetBuffer, 2, n) : 1.0f;
     shapeWet (chain, n);
     meterWetDb.store (juce::Decibels::gainToDecibels (peakOf (wetBuffer, 2, n)));
 
