@@ -19,10 +19,16 @@ chain_filter='Chain'
 out=$build/bench-results
 mkdir -p "$out"
 
+# Each benchmark runs REPETITIONS times and its median is kept: the machine may be shared.
+repetitions=${REPETITIONS:-3}
+options="--benchmark_repetitions=$repetitions --benchmark_report_aggregates_only=true"
+
 # Runs one tree's benchmarks: BUILD_DIR LABEL.
 run() {
-    "$1/bench/veska_dsp_bench" --benchmark_filter="$dsp_filter" | tee "$out/$2.txt"
-    "$1/bench/veska_bench" --benchmark_filter="$chain_filter" | tee -a "$out/$2.txt"
+    # shellcheck disable=SC2086
+    "$1/bench/veska_dsp_bench" --benchmark_filter="$dsp_filter" $options | tee "$out/$2.txt"
+    # shellcheck disable=SC2086
+    "$1/bench/veska_bench" --benchmark_filter="$chain_filter" $options | tee -a "$out/$2.txt"
 }
 
 if [ -n "$baseline" ]; then
@@ -50,17 +56,25 @@ if [ -n "$baseline" ]; then
     echo "== baseline $revision"
     run "$base/build" before
 
-    # name rtf, from Google Benchmark's console lines ("rtf=1.2k/s").
+    # name rtf, from Google Benchmark's console lines ("rtf=1.2k/s"): the medians, or the single
+    # runs when there are no repetitions.
     rtfs() {
-        awk '{ for (i = 2; i <= NF; ++i) if ($i ~ /^rtf=/) { v = $i; sub (/^rtf=/, "", v); sub (/\/s$/, "", v);
+        awk -v repeated="$([ "$repetitions" -gt 1 ] && echo 1 || echo 0)" '
+             repeated == 1 && $1 !~ /_median$/ { next }
+             { sub (/_median$/, "", $1) }
+             { for (i = 2; i <= NF; ++i) if ($i ~ /^rtf=/) { v = $i; sub (/^rtf=/, "", v); sub (/\/s$/, "", v);
                m = 1; if (v ~ /k$/) { m = 1000; sub (/k$/, "", v) } else if (v ~ /M$/) { m = 1e6; sub (/M$/, "", v) }
                printf "%s %.0f\n", $1, v * m } }' "$1"
     }
-    rtfs "$out/before.txt" | sort >"$out/before.rtf"
-    rtfs "$out/after.txt" | sort >"$out/after.rtf"
+    rtfs "$out/before.txt" >"$out/before.rtf"
+    rtfs "$out/after.txt" >"$out/after.rtf"
     echo
-    echo "Real-time factor (seconds of audio per second of CPU), baseline $revision and this tree, one run:"
+    echo "Real-time factor (seconds of audio per second of CPU; median of $repetitions), baseline $revision and this tree, one run:"
     printf '%-34s %12s %12s %8s\n' benchmark before after ratio
-    join -a 2 -e '-' -o '0,1.2,2.2' "$out/before.rtf" "$out/after.rtf" |
-        awk '{ r = ($2 == "-" || $2 == 0) ? "" : sprintf ("%.2fx", $3 / $2); printf "%-34s %12s %12s %8s\n", $1, $2, $3, r }'
+    awk 'NR == FNR { before[$1] = $2; next }
+         { b = ($1 in before) ? before[$1] : "-"; r = (b == "-" || b == 0) ? "" : sprintf ("%.2fx", $2 / b);
+           printf "%-34s %12s %12s %8s\n", $1, b, $2, r }' "$out/before.rtf" "$out/after.rtf"
+    echo
+    echo "Memory, this tree:"
+    grep -E 'MB=' "$out/after.txt" | grep -v -E '_(mean|stddev|cv) '
 fi
