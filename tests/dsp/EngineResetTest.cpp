@@ -59,7 +59,9 @@ TEST (EngineReset, AResetReverbSoundsAsAFreshlyPreparedOne)
         SCOPED_TRACE (rate);
         // Longer than the longest ring, so that what a reset forgets lies everywhere in it.
         const auto played = noise (size_t (7.0 * rate), 1), heard = noise (size_t (rate), 2);
-        auto through = [&] (verb::Engine& engine) { return [&] (const float* l, const float* r, float* ol, float* orr, int n) { engine.applyParams (params, false); engine.process (l, r, ol, orr, n); }; };
+        auto through = [&] (verb::Engine& engine)
+        { return [&] (const float* l, const float* r, float* ol, float* orr, int n)
+          { engine.applyParams (params, false); engine.process (l, r, ol, orr, n); }; };
 
         verb::Engine used, fresh;
         used.prepare (rate);
@@ -84,7 +86,9 @@ TEST (EngineReset, AResetEchoSoundsAsAFreshlyPreparedOne)
     {
         SCOPED_TRACE (rate);
         const auto played = noise (size_t (3.0 * rate), 3), heard = noise (size_t (rate), 4);
-        auto through = [&] (echo::Echo& e) { return [&] (const float* l, const float* r, float* ol, float* orr, int n) { e.process (l, r, ol, orr, n, params); }; };
+        auto through = [&] (echo::Echo& e)
+        { return [&] (const float* l, const float* r, float* ol, float* orr, int n)
+          { e.process (l, r, ol, orr, n, params); }; };
 
         echo::Echo used, fresh;
         used.prepare (rate);

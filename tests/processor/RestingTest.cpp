@@ -132,10 +132,18 @@ TEST (Resting, SettingsThatSoundOnTheirOwnKeepTheChainAwake)
         bool rests;
     };
     const Case cases[] {
-        { "freeze", [] (Rig& r) { r.set (ids::freeze, 1.0f); }, false },
-        { "worn echo heard", [] (Rig& r) { r.set (ids::echoQuality, 1.0f).set (ids::echoLevel, 50.0f); }, false },
-        { "broken echo heard", [] (Rig& r) { r.set (ids::echoQuality, 2.0f).set (ids::echoLevel, 10.0f); }, false },
-        { "worn echo turned down", [] (Rig& r) { r.set (ids::echoQuality, 1.0f).set (ids::echoLevel, 0.0f); }, true },
+        { "freeze", [] (Rig& r)
+          { r.set (ids::freeze, 1.0f); },
+          false },
+        { "worn echo heard", [] (Rig& r)
+          { r.set (ids::echoQuality, 1.0f).set (ids::echoLevel, 50.0f); },
+          false },
+        { "broken echo heard", [] (Rig& r)
+          { r.set (ids::echoQuality, 2.0f).set (ids::echoLevel, 10.0f); },
+          false },
+        { "worn echo turned down", [] (Rig& r)
+          { r.set (ids::echoQuality, 1.0f).set (ids::echoLevel, 0.0f); },
+          true },
     };
     const auto input = phrase (41);
 
