@@ -8,6 +8,9 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# The revision `make bench` also builds and times, for before and after from one run; empty for
+# this tree alone. The default is the last one before any speed work.
+BASELINE ?= 2d6254f
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -66,8 +69,7 @@ fuzz: setup
 	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
-	$(BUILD)/bench/veska_dsp_bench
-	$(BUILD)/bench/veska_bench
+	JOBS=$(JOBS) scripts/bench.sh $(BUILD) $(BASELINE)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,62 +1,159 @@
 #include "dsp/Ducker.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
-#include "dsp/Decibels.h"
 #include "dsp/Glide.h"
+#include "dsp/Simd.h"
+#include "dsp/WetTables.h"
 
 namespace wet
 {
+using namespace tables;
+
 namespace
 {
-    constexpr float fullDepthDb = -24.0f; // at depth 1
-    constexpr float floorDb = -40.0f; // the key starts ducking here...
-    constexpr float rangeDb = 30.0f; // ...and ducks fully 30 dB higher, at -10 dBFS
-    constexpr float gainGlide = 0.002f; // per sample, whatever the rate
-    constexpr double attackSeconds = 0.005;
-    constexpr double releaseSeconds = 0.35;
+    using dsp::Float4;
+    using Words = dsp::BitsOf<Float4>::type;
+    using Ints = int32_t __attribute__ ((vector_size (16)));
+
+    // The amount grows linearly in decibels from the floor over the range, so the gain at depth D dB
+    // is 10^(amount D / 20) = (envelope / floor)^(D / range): one power of the envelope, clamped
+    // where the amount is. The envelope over the floor runs from 1 to 10^(range / 20).
+    const auto overFloor = float (1.0 / std::pow (10.0, double (duckFloorDb) / 20.0));
+    const auto rangeRatio = float (std::pow (10.0, double (duckRangeDb) / 20.0));
+
+    constexpr float sqrt2 = 1.41421356f;
+    constexpr float invLn2 = 1.44269504f;
+    constexpr float ln2 = 0.693147181f;
+    constexpr float roundingMagic = 12582912.0f; // 1.5 * 2^23: the nearest integer, in the low bits
+
+    // ln(m) = 2 atanh(s), s = (m - 1) / (m + 1): 2 s (1 + s^2 / 3 + s^4 / 5 + s^6 / 7), which for m in
+    // [1/sqrt 2, sqrt 2] is within 3e-8.
+    constexpr float atanhCoefs[] { 1.0f, 1.0f / 3.0f, 1.0f / 5.0f, 1.0f / 7.0f };
+    // e^r to degree 7, within 6e-9 for |r| <= ln 2 / 2.
+    constexpr float expCoefs[] { 1.0f, 1.0f, 1.0f / 2.0f, 1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 120.0f, 1.0f / 720.0f, 1.0f / 5040.0f };
+
+    template <size_t N>
+    [[gnu::always_inline]] inline Float4 polynomial (Float4 x, const float (&c)[N]) noexcept
+    {
+        Float4 sum = dsp::splat<Float4> (c[N - 1]);
+        for (size_t i = N - 1; i-- > 0;)
+            sum = sum * x + c[i];
+        return sum;
+    }
+
+    // The duck gain asked for by four envelopes: (envelope / floor)^power, the ratio clamped to
+    // 1 .. rangeRatio, power <= 0; as 2^(power log2 x), within about 2e-7 of the exact value.
+    [[gnu::always_inline]] inline Float4 duckGainOf (Float4 envelope, float power) noexcept
+    {
+        Float4 x = envelope * overFloor;
+        x = x < 1.0f ? dsp::splat<Float4> (1.0f) : (x > rangeRatio ? dsp::splat<Float4> (rangeRatio) : x);
+
+        const Words bits = std::bit_cast<Words> (x);
+        Float4 m = std::bit_cast<Float4> ((bits & 0x007FFFFFu) | 0x3F800000u); // [1, 2)
+        Float4 octave = __builtin_convertvector (Ints (bits >> 23u) - 127, Float4);
+        const auto high = m > sqrt2;
+        m = high ? m * 0.5f : m;
+        octave = high ? octave + 1.0f : octave;
+        const Float4 s = (m - 1.0f) / (m + 1.0f);
+        const Float4 y = power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
+
+        const Float4 shifted = y + roundingMagic;
+        const Float4 whole = shifted - roundingMagic;
+        const Float4 scale = std::bit_cast<Float4> ((std::bit_cast<Words> (shifted) + 127u) << 23u);
+        return scale * polynomial ((y - whole) * ln2, expCoefs);
+    }
+
+    // Below this the glide has reached its target for any ear (some 180 dB down); it is put there,
+    // so that a settled gain is exactly the target and a block can see that nothing moves.
+    constexpr double settled = 1.0e-9;
 } // namespace
 
 void Ducker::prepare (double sampleRate)
 {
-    attack = dsp::fallCoefficient (attackSeconds, sampleRate);
-    release = dsp::fallCoefficient (releaseSeconds, sampleRate);
+    attack = dsp::fallCoefficient (duckAttackSeconds, sampleRate);
+    release = dsp::fallCoefficient (duckReleaseSeconds, sampleRate);
     reset();
 }
 
 void Ducker::reset() noexcept
 {
     env = 0.0f;
-    gain = 1.0f;
+    gain = 1.0;
 }
 
-void Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
+bool Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
 {
-    const float depthDb = depth * fullDepthDb;
-    // With no depth the key's level does not matter, so its logarithm and power are skipped.
-    if (depthDb != 0.0f)
-        run<true> (keyLeft, keyRight, gains, numSamples, depthDb);
-    else
-        run<false> (keyLeft, keyRight, gains, numSamples, depthDb);
-}
-
-template <bool ducking>
-void Ducker::run (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depthDb) noexcept
-{
+    // The envelope follows the key at every depth, so that turning the ducking up finds it where the
+    // playing has left it. It moves by (key - envelope) times 1 - attack while the key is above it,
+    // else times 1 - release; the attack being the faster, that step is always the larger of the two
+    // candidates, so it is taken without a branch (which a key crossing the envelope at random would
+    // have guessed wrong half the time).
+    float envelope = env, loudest = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
         const float key = std::max (std::abs (keyLeft[i]), std::abs (keyRight[i]));
-        env = key + (env - key) * (key > env ? attack : release);
-
-        float target = 1.0f;
-        if constexpr (ducking)
-        {
-            const float amount = std::clamp ((dsp::gainToDb (env) - floorDb) / rangeDb, 0.0f, 1.0f);
-            target = dsp::dbToGain (amount * depthDb);
-        }
-        gain += (target - gain) * gainGlide;
-        gains[i] = gain;
+        const float above = envelope - key;
+        envelope = key + std::max (above * attack, above * release);
+        gains[i] = envelope;
+        loudest = std::max (loudest, envelope);
     }
+    env = envelope;
+
+    const float depthDb = depth * duckDepthDb;
+    if (depthDb == 0.0f || loudest * overFloor <= 1.0f)
+    {
+        // Nothing ducked in this block: the gain only glides back to 1, or stays there.
+        if (gain == 1.0)
+        {
+            std::fill_n (gains, numSamples, 1.0f);
+            return true;
+        }
+        for (int i = 0; i < numSamples; ++i)
+            gains[i] = 1.0f;
+    }
+    else
+    {
+        // The gain each sample asks for, from its envelope, four at a time.
+        const float power = depthDb / duckRangeDb;
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            Float4 envelopes;
+            std::memcpy (&envelopes, gains + i, sizeof (envelopes));
+            const Float4 targets = duckGainOf (envelopes, power);
+            std::memcpy (gains + i, &targets, sizeof (targets));
+        }
+        if (i < numSamples)
+        {
+            std::array<float, 4> last {};
+            std::copy (gains + i, gains + numSamples, last.begin());
+            Float4 envelopes;
+            std::memcpy (&envelopes, last.data(), sizeof (envelopes));
+            const Float4 targets = duckGainOf (envelopes, power);
+            std::memcpy (last.data(), &targets, sizeof (targets));
+            std::copy (last.begin(), last.begin() + (numSamples - i), gains + i);
+        }
+    }
+
+    // The glide toward each sample's target: gain += (target - gain) * glide, written as one multiply
+    // and one add on the gain so the chain from sample to sample is short.
+    constexpr auto glide = double (duckGainGlide);
+    constexpr double keep = 1.0 - glide;
+    if (numSamples < 1)
+        return false;
+    const double lastTarget = gains[numSamples - 1];
+    double g = gain;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        g = g * keep + double (gains[i]) * glide;
+        gains[i] = float (g);
+    }
+    gain = std::abs (g - lastTarget) < settled ? lastTarget : g;
+    return false;
 }
 } // namespace wet

@@ -13,18 +13,19 @@ public:
     // Envelope at rest and no ducking.
     void reset() noexcept;
 
-    // Writes the duck gain of every sample into gains (numSamples long); depth 0..1.
-    void process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
+    // Writes the duck gain of every sample into gains (numSamples long); depth 0..1. True when every
+    // gain is exactly 1, so that the caller may skip applying them.
+    bool process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
 
-    float gainNow() const noexcept { return gain; }
+    float gainNow() const noexcept { return float (gain); }
     float envelope() const noexcept { return env; }
 
 private:
-    template <bool ducking>
-    void run (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depthDb) noexcept;
-
     float attack = 0.0f, release = 0.0f;
     float env = 0.0f;
-    float gain = 1.0f;
+    // In double precision: a float glide this slow stops short of its target wherever a step falls
+    // under half a bit, by up to 1.5e-5 near unity, and where it stops would hang on the last bit of
+    // the target.
+    double gain = 1.0;
 };
 } // namespace wet

@@ -113,7 +113,20 @@ void Echo::prepare (double newSampleRate)
     // A read reaches back at least this many samples, less the newer neighbour, so no read in a
     // chunk this long touches a frame that the chunk itself writes.
     chunkLength = std::clamp (int (kShortestSecondSeconds * sampleRate) - kReadRun, 1, kLongestChunk);
+    startAfresh();
+}
 
+void Echo::reset() noexcept
+{
+    ring.clear();
+    startAfresh();
+}
+
+int64_t Echo::memorySamples() const noexcept { return ring.length(); }
+
+void Echo::startAfresh() noexcept
+{
+    blockValid = false;
     lowA = lowB = high = held = dsp::Double2 {};
     delayNow = -1.0;
     phase = lfoSin = lfoCos = dsp::Double2 {};

@@ -40,8 +40,15 @@ public:
     // output is not written. Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p);
 
+    // Back to the state prepare leaves: the ring silent, the modulation at its start, the noise
+    // generator again left where it is. Allocation-free.
+    void reset() noexcept;
+
     // The memory the echo holds, its delay ring included.
     size_t memoryBytes() const noexcept;
+
+    // The length of its ring in frames.
+    int64_t memorySamples() const noexcept;
 
     // Test hook: puts the grit counter where it would be `samples` samples after preparation.
     void setSamplesCounted (uint64_t samples) noexcept;
@@ -61,6 +68,8 @@ private:
         double maxDelay, secondOffset;
         int32_t dropGuard;
     };
+    // The state that is not memory, as prepare leaves it.
+    void startAfresh() noexcept;
     Block settingsFor (const Params& p) const noexcept;
     static bool sameSettings (const Params& a, const Params& b) noexcept;
     // W: the widest vector of doubles of the build the loop is compiled for.

@@ -1,30 +1,39 @@
 #include "dsp/GainMatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "dsp/WetTables.h"
 
 namespace dsp
 {
+using namespace wet::tables;
+
 namespace
 {
-    constexpr double averageSeconds = 2.0;
-    constexpr double silentMeanSquare = 1e-7; // dry input below this: the averages stand still
-    constexpr double quietMeanSquare = 1e-9; // processed signal below this: no correction
-    constexpr float lowestGain = 0.063095726f; // -24 dB
-    constexpr float highestGain = 15.848933f; // +24 dB
-
+    // Summed in eight running parts rather than one, so that the additions need not wait for one
+    // another; the order only moves the last bits of a double.
     double meanSquare (const float* left, const float* right, int numSamples)
     {
+        constexpr int parts = 8;
+        std::array<double, parts> sums {};
+        int i = 0;
+        for (; i + parts <= numSamples; i += parts)
+            for (int j = 0; j < parts; ++j)
+                sums[(size_t) j] += (double) left[i + j] * left[i + j] + (double) right[i + j] * right[i + j];
+        for (; i < numSamples; ++i)
+            sums[0] += (double) left[i] * left[i] + (double) right[i] * right[i];
         double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            sum += (double) left[i] * left[i] + (double) right[i] * right[i];
+        for (double part : sums)
+            sum += part;
         return sum / (2.0 * numSamples);
     }
 } // namespace
 
 void GainMatch::prepare (double sampleRate)
 {
-    coefficient = std::exp (-1.0 / (averageSeconds * sampleRate));
+    coefficient = std::exp (-1.0 / (matchAverageSeconds * sampleRate));
     reset();
 }
 
@@ -45,7 +54,7 @@ void GainMatch::measure (const float* dryLeft, const float* dryRight, const floa
 float GainMatch::correction() const noexcept
 {
     if (dryMs > silentMeanSquare && processedMs > quietMeanSquare)
-        return std::clamp ((float) std::sqrt (dryMs / processedMs), lowestGain, highestGain);
+        return std::clamp ((float) std::sqrt (dryMs / processedMs), lowestMatchGain, highestMatchGain);
     return 1.0f;
 }
 } // namespace dsp

@@ -7,17 +7,7 @@
 
 namespace wet
 {
-namespace
-{
-    constexpr float threshold = 0.019952621f; // -34 dBFS
-    constexpr float attackFraction = 0.5f; // of the envelope: how far the key must rise to count as a new attack
-
-    constexpr double openSeconds = 0.0008;
-    constexpr double releaseSeconds = 0.05; // of the key's envelope
-    constexpr double closeSeconds = 0.012;
-
-    constexpr float holdPerDecay = 0.12f, holdBase = 0.12f, shortestHold = 0.1f, longestHold = 2.0f;
-} // namespace
+using namespace tables;
 
 float Gate::holdSeconds (float decaySeconds) noexcept
 {
@@ -27,9 +17,9 @@ float Gate::holdSeconds (float decaySeconds) noexcept
 void Gate::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    open = dsp::riseCoefficient (openSeconds, sampleRate);
-    release = dsp::fallCoefficient (releaseSeconds, sampleRate);
-    close = dsp::riseCoefficient (closeSeconds, sampleRate);
+    open = dsp::riseCoefficient (gateOpenSeconds, sampleRate);
+    release = dsp::fallCoefficient (gateReleaseSeconds, sampleRate);
+    close = dsp::riseCoefficient (gateCloseSeconds, sampleRate);
     reset();
 }
 
@@ -49,7 +39,7 @@ void Gate::process (const float* keyLeft, const float* keyRight, float* left, fl
         // Instant attack, so the key's first peak already counts.
         env = key > env ? key : key + (env - key) * release;
 
-        if (env > threshold && key > attackFraction * env)
+        if (env > gateThreshold && key > gateAttackFraction * env)
             hold = holdSamples;
 
         const float target = hold > 0 ? 1.0f : 0.0f;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dsp/WetTables.h"
+
 namespace wet
 {
 // The "Gated" tail: the dry input keys a gate on the wet signal. Every new attack (the key rising
@@ -10,8 +12,7 @@ namespace wet
 class Gate
 {
 public:
-    // A gated tail is heard only while it is loud.
-    static constexpr float makeup = 1.4f;
+    static constexpr float makeup = tables::gateMakeup;
 
     // Coefficients for the rate, and the gate shut with nothing held.
     void prepare (double sampleRate);

@@ -153,6 +153,24 @@ void Engine::prepare (double newRate)
     outHpL.coef = onePoleCoef (dcBlockHz, fs);
     outHpR.coef = outHpL.coef;
 
+    startAfresh();
+}
+
+void Engine::reset() noexcept
+{
+    std::fill (lines.memory.begin(), lines.memory.end(), 0.0f);
+    lines.write = 0;
+    for (dsp::Ring* ring : { &predelayL, &predelayR, &erLine, &gravityLine, &shimmerLine })
+        ring->clear();
+    for (auto* chain : { &diffuseL, &diffuseR })
+        for (auto& stage : *chain)
+            stage.ring.clear();
+    startAfresh();
+}
+
+void Engine::startAfresh() noexcept
+{
+    appliedValid = false;
     gravityJitterA = tables::gravityJitterA;
     gravityJitterB = tables::gravityJitterB;
 
@@ -164,6 +182,12 @@ void Engine::prepare (double newRate)
     // Evenly spread start phases keep the eight lines from swinging together.
     for (int j = 0; j < numLines; ++j)
         lfoPhase[size_t (j)] = float (j) / float (numLines);
+}
+
+int64_t Engine::memorySamples() const noexcept
+{
+    return int64_t (lines.length) + predelayL.length() + erLine.length() + gravityLine.length() + shimmerLine.length()
+           + int64_t (numStages) * diffuseL[0].ring.length();
 }
 
 bool Engine::sameSettings (const Params& a, const Params& b) noexcept

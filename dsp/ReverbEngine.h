@@ -61,8 +61,16 @@ public:
     // Allocation-free and lock-free.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples);
 
+    // Back to the state prepare leaves: every line silent, the modulation and the shimmer at their
+    // start. Allocation-free. Apply a record with snap true next.
+    void reset() noexcept;
+
     // The memory the engine holds, its delay lines included.
     size_t memoryBytes() const noexcept;
+
+    // The samples of all its lines laid end to end: after this much silence in, nothing that came
+    // before can still be on its way out, however the lines are tapped.
+    int64_t memorySamples() const noexcept;
 
     // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
     float shimmerPhaseNow() const noexcept { return shimmerPhase; }
@@ -119,6 +127,8 @@ private:
     template <typename V, bool withShimmer>
     [[gnu::always_inline]] inline void writeOutputs (float* outL, float* outR, int n) noexcept;
     int networkPassLimit() const noexcept;
+    // The state that is not memory, as prepare leaves it.
+    void startAfresh() noexcept;
 
     static bool sameSettings (const Params& a, const Params& b) noexcept;
 

@@ -6,18 +6,9 @@
 
 namespace wet
 {
-namespace
-{
-    // 4.2 s of audio plus a guard of 8 samples: a head is at most two grains of 2 s behind the write
-    // position, so it never reaches what is being overwritten.
-    constexpr double ringSeconds = 4.2;
-    constexpr int32_t ringGuard = 8;
-
-    constexpr float grainPerDecay = 0.35f, grainBase = 0.1f, shortestGrain = 0.15f, longestGrain = 2.0f;
-} // namespace
-
 float ReverseTail::grainSeconds (float decaySeconds) noexcept
 {
+    using namespace tables;
     return std::clamp (grainPerDecay * decaySeconds + grainBase, shortestGrain, longestGrain);
 }
 
@@ -25,7 +16,7 @@ void ReverseTail::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     for (auto& ring : rings)
-        ring.resize (int64_t (ringSeconds * sampleRate) + ringGuard);
+        ring.resize (int64_t (tables::reverseRingSeconds * sampleRate) + tables::reverseRingGuard);
     reset();
 }
 
@@ -40,13 +31,20 @@ void ReverseTail::reset() noexcept
 // plays backwards at normal speed, and its weight is zero where its distance jumps back to 0.
 void ReverseTail::process (float* left, float* right, int numSamples, float decaySeconds) noexcept
 {
-    if (rings[0].buffer.empty())
+    if (rings[0].buffer.empty() || numSamples < 1)
         return;
 
+    constexpr double pi = std::numbers::pi;
     const double grain = (double) grainSeconds (decaySeconds) * sampleRate;
     const double step = 1.0 / grain;
     auto& ringL = rings[0];
     auto& ringR = rings[1];
+
+    // The first head's window is sin^2 (pi phase) and the second's, half a grain on, cos^2 (pi phase):
+    // one sine and cosine pair serves both, turned on by pi * step every sample rather than taken
+    // afresh (a block of 4096 samples drifts from the true values by some 1e-12).
+    double sine = std::sin (pi * grainPhase), cosine = std::cos (pi * grainPhase);
+    const double turnSin = std::sin (pi * step), turnCos = std::cos (pi * step);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -57,8 +55,7 @@ void ReverseTail::process (float* left, float* right, int numSamples, float deca
         double p2 = grainPhase + 0.5;
         if (p2 >= 1.0)
             p2 -= 1.0;
-        const double s1 = std::sin (std::numbers::pi * p1), s2 = std::sin (std::numbers::pi * p2);
-        const double w1 = s1 * s1, w2 = s2 * s2;
+        const double w1 = sine * sine, w2 = cosine * cosine;
         // Ages count from the sample just written, which is 1 sample old.
         const int32_t age1 = (int32_t) (2.0 * p1 * grain) + 1;
         const int32_t age2 = (int32_t) (2.0 * p2 * grain) + 1;
@@ -66,6 +63,9 @@ void ReverseTail::process (float* left, float* right, int numSamples, float deca
         left[i] = (float) (ringL.ago (age1) * w1 + ringL.ago (age2) * w2) * makeup;
         right[i] = (float) (ringR.ago (age1) * w1 + ringR.ago (age2) * w2) * makeup;
 
+        const double turned = sine * turnCos + cosine * turnSin;
+        cosine = cosine * turnCos - sine * turnSin;
+        sine = turned;
         grainPhase += step;
         if (grainPhase >= 1.0)
             grainPhase -= 1.0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/Ring.h"
+#include "dsp/WetTables.h"
 
 namespace wet
 {
@@ -13,8 +15,7 @@ namespace wet
 class ReverseTail
 {
 public:
-    // The windowed heads lose some energy against the tail they replace.
-    static constexpr float makeup = 1.25f;
+    static constexpr float makeup = tables::reverseMakeup;
 
     // Sizes the ring for the rate and clears it. Allocates: never call it on the audio thread.
     void prepare (double sampleRate);
@@ -30,6 +31,7 @@ public:
 
     double phase() const noexcept { return grainPhase; }
     int32_t ringLength() const noexcept { return rings[0].length(); }
+    size_t memoryBytes() const noexcept { return (rings[0].buffer.capacity() + rings[1].buffer.capacity()) * sizeof (float); }
 
 private:
     double sampleRate = 48000.0;

@@ -1,24 +1,54 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "dsp/FastMath.h"
+#include "dsp/Peak.h"
+#include "processor/ChainTables.h"
 
 namespace
 {
-// Peak of the first numChannels channels in dBFS, floored at -100; a buffer flagged as clear is
-// silent.
-float peakDb (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
+// What the meters read for a silent block (juce::Decibels' floor).
+constexpr float silenceDb = -100.0f;
+
+// Peak of the first numChannels channels; a buffer flagged as clear is silent.
+float peakOf (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     float peak = 0.0f;
     if (! buffer.hasBeenCleared())
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float* x = buffer.getReadPointer (ch);
-            for (int i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (x[i]));
-        }
-    return juce::Decibels::gainToDecibels (peak);
+            peak = std::max (peak, dsp::peakOf (buffer.getReadPointer (ch), n));
+    return peak;
 }
+
+// The first sample of the input that is neither zero nor not a number, or n.
+int firstSound (const juce::AudioBuffer<float>& buffer, int numInputs, int n)
+{
+    if (peakOf (buffer, numInputs, n) == 0.0f) // passes over what is not a number
+        return n;
+    int first = n;
+    for (int ch = 0; ch < numInputs; ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        for (int i = 0; i < first; ++i)
+            if (x[i] != 0.0f && std::isfinite (x[i]))
+            {
+                first = i;
+                break;
+            }
+    }
+    return first;
+}
+
+// The equal-power gains of a mix m (0 all dry, 1 all wet): sin (m pi / 2) for the wet side and
+// cos (m pi / 2), taken as sin ((1 - m) pi / 2), for the dry side, so that each end of the knob
+// gives exactly 1 and exactly 0.
+struct MixGains
+{
+    float wet, dry;
+};
+
+MixGains mixGains (float m) noexcept { return { dsp::sineOfTurn (m * 0.25f), dsp::sineOfTurn ((1.0f - m) * 0.25f) }; }
 
 // One bad sample from the host or an upstream plug-in would otherwise circulate in both engines'
 // feedback loops for ever; it is heard as silence instead.
@@ -47,16 +77,57 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         sizeScratch (n, false);
     followHostTempo();
 
+    if (! idle)
+    {
+        processAwake (buffer, numInputs, numOutputs);
+        return;
+    }
+
+    // Resting: zeros out until the input holds a sample that is not silence (a sample that is not a
+    // number is heard as silence), or a setting makes sound with none. The engines start at that
+    // sample, so what comes out does not hang on where in a block the sound began.
+    const int first = soundsWithoutInput() ? 0 : firstSound (buffer, numInputs, n);
+    for (int ch = 0; ch < numOutputs; ++ch)
+        std::fill_n (buffer.getWritePointer (ch), first, 0.0f);
+    if (first == n)
+    {
+        for (auto* meter : { &meterInDb, &meterOutDb, &meterWetDb })
+            meter->store (silenceDb);
+        gainMatchDb.store (0.0f);
+        return;
+    }
+
+    idle = false;
+    quietSamples = 0;
+    startFrom (readBlockParams (parameters, hostBpm.load()));
+    if (first == 0)
+    {
+        processAwake (buffer, numInputs, numOutputs);
+        return;
+    }
+    // The rest of the block, in place: a buffer that refers to the host's channels allocates
+    // nothing for a stereo layout.
+    juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), first, n - first);
+    processAwake (rest, numInputs, numOutputs);
+}
+
+void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
+{
+    const int n = buffer.getNumSamples();
     copyDryInput (buffer, numInputs, n);
-    meterInDb.store (peakDb (buffer, numInputs, n));
+    const float inputPeak = peakOf (buffer, numInputs, n);
+    meterInDb.store (juce::Decibels::gainToDecibels (inputPeak));
 
     const auto settings = readBlockParams (parameters, hostBpm.load());
     const auto& chain = settings.chain;
     engine.applyParams (settings.verb, false);
 
     runEngines (settings, n);
+    // The engines' own output, before the tail mode can hide it: what the lines still hold. Only
+    // wanted while nothing comes in.
+    const float enginePeak = inputPeak == 0.0f ? peakOf (wetBuffer, 2, n) : 1.0f;
     shapeWet (chain, n);
-    meterWetDb.store (peakDb (wetBuffer, 2, n));
+    meterWetDb.store (juce::Decibels::gainToDecibels (peakOf (wetBuffer, 2, n)));
 
     mixDryAndWet (chain.mix, n);
     // Reverb into echo: the echo repeats the mix, dry and reverb in the proportion the mix sets.
@@ -69,7 +140,43 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     gainMatchDb.store (chain.gainMatch ? juce::Decibels::gainToDecibels (matchSmooth.getCurrentValue()) : 0.0f);
 
     writeOutput (buffer, numOutputs, n);
-    meterOutDb.store (peakDb (buffer, numOutputs, n));
+    const float outputPeak = peakOf (buffer, numOutputs, n);
+    meterOutDb.store (juce::Decibels::gainToDecibels (outputPeak));
+
+    countQuiet (inputPeak, enginePeak, outputPeak, settings, n);
+}
+
+// The chain goes to rest once the input has been silent, and everything the engines and the output
+// give out below -120 dBFS, for as long as all the lines hold laid end to end: by then nothing from
+// before can come out any more. The echo's own output counts too, unless it is worn and turned
+// down, when its hiss is never heard.
+void ReverbProcessor::countQuiet (float inputPeak, float enginePeak, float outputPeak, const BlockParams& settings, int n)
+{
+    using processing::tables::idleBelowGain;
+    const bool echoHeard = settings.echo.wear == 0 || settings.chain.echoLevel > 0.0f;
+    const bool quiet = inputPeak == 0.0f && enginePeak < idleBelowGain && outputPeak < idleBelowGain
+                       && (! echoHeard || peakOf (echoBuffer, 2, n) < idleBelowGain) && ! soundsWithoutInput();
+    quietSamples = quiet ? quietSamples + n : 0;
+    if (quietSamples >= idleAfterSamples)
+        goIdle (settings.chain.width);
+}
+
+// Everything back as preparing left it, without allocating, so that what comes out when sound
+// returns does not hang on how long the chain rested. The echo's noise generator carries on.
+void ReverbProcessor::goIdle (float width) noexcept
+{
+    engine.reset();
+    echo.reset();
+    shaping.reset (width);
+    gainMatch.reset();
+    idle = true;
+    quietSamples = 0;
+}
+
+// Freeze holds its tail, and a worn echo that is heard hisses, with nothing coming in.
+bool ReverbProcessor::soundsWithoutInput() const
+{
+    return parameters.creative.freeze.get() || (parameters.echo.wear.getIndex() != 0 && parameters.echo.level.get() > 0.0f);
 }
 
 void ReverbProcessor::followHostTempo()
@@ -111,9 +218,15 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
         case Order::EchoIntoReverb:
         {
             echo.process (dryL, dryR, echoL, echoR, n, settings.echo);
+            const float level = settings.chain.echoLevel;
+            // At level 0 the reverb hears the input as it is (the echo's output is always finite).
+            if (level == 0.0f)
+            {
+                engine.process (dryL, dryR, wetL, wetR, n);
+                break;
+            }
             float* inL = reverbInBuffer.getWritePointer (0);
             float* inR = reverbInBuffer.getWritePointer (1);
-            const float level = settings.chain.echoLevel;
             for (int i = 0; i < n; ++i)
             {
                 inL[i] = dryL[i] + level * echoL[i];
@@ -136,40 +249,13 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
 // echo return, which is ducked with the reverb.
 void ReverbProcessor::shapeWet (const ChainParams& chain, int n)
 {
-    float* wetL = wetBuffer.getWritePointer (0);
-    float* wetR = wetBuffer.getWritePointer (1);
-    const float* dryL = dryBuffer.getReadPointer (0);
-    const float* dryR = dryBuffer.getReadPointer (1);
-
-    switch (chain.tail)
-    {
-        case Tail::Natural:
-            gate.shut();
-            break;
-        case Tail::Gated:
-            gate.process (dryL, dryR, wetL, wetR, n, chain.decay);
-            break;
-        case Tail::Reverse:
-            reverse.process (wetL, wetR, n, chain.decay);
-            gate.shut();
-            break;
-    }
-
-    width.process (wetL, wetR, n, chain.width);
-
-    float* duckGains = duckGainBuffer.getWritePointer (0);
-    ducker.process (dryL, dryR, duckGains, n, chain.duck);
-    for (int i = 0; i < n; ++i)
-    {
-        wetL[i] *= duckGains[i];
-        wetR[i] *= duckGains[i];
-    }
+    shaping.process (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1),
+                     duckGainBuffer.getWritePointer (0), n, { chain.tail, chain.decay, chain.duck, chain.width });
 }
 
 // Equal power: 0 is all dry, 1 all wet.
 void ReverbProcessor::mixDryAndWet (float mix, int n)
 {
-    constexpr float halfPi = std::numbers::pi_v<float> / 2.0f;
     const float* dryL = dryBuffer.getReadPointer (0);
     const float* dryR = dryBuffer.getReadPointer (1);
     const float* wetL = wetBuffer.getReadPointer (0);
@@ -182,20 +268,18 @@ void ReverbProcessor::mixDryAndWet (float mix, int n)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float angle = mixSmooth.getNextValue() * halfPi;
-            const float wetGain = std::sin (angle), dryGain = std::cos (angle);
-            outL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-            outR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+            const auto gains = mixGains (mixSmooth.getNextValue());
+            outL[i] = wetL[i] * gains.wet + dryL[i] * gains.dry;
+            outR[i] = wetR[i] * gains.wet + dryR[i] * gains.dry;
         }
         return;
     }
 
-    const float angle = mixSmooth.getCurrentValue() * halfPi;
-    const float wetGain = std::sin (angle), dryGain = std::cos (angle);
+    const auto gains = mixGains (mixSmooth.getCurrentValue());
     for (int i = 0; i < n; ++i)
     {
-        outL[i] = wetL[i] * wetGain + dryL[i] * dryGain;
-        outR[i] = wetR[i] * wetGain + dryR[i] * dryGain;
+        outL[i] = wetL[i] * gains.wet + dryL[i] * gains.dry;
+        outR[i] = wetR[i] * gains.wet + dryR[i] * gains.dry;
     }
 }
 

@@ -4,15 +4,11 @@
 
 #include <cmath>
 
+#include "processor/ChainTables.h"
+
 namespace
 {
 constexpr double tailSeconds = 30.0;
-
-// Ramp lengths of the processor's own smoothed controls.
-constexpr double mixRampSeconds = 0.03;
-constexpr double outputRampSeconds = 0.03;
-constexpr double compareRampSeconds = 0.02;
-constexpr double matchRampSeconds = 0.3;
 } // namespace
 
 ReverbProcessor::ReverbProcessor()
@@ -232,30 +228,47 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // What the first block will ask for: everything starts there instead of gliding to it, so what
     // comes out after preparing never depends on what was played before.
     const auto settings = readBlockParams (parameters, hostBpm.load());
-    const auto& chain = settings.chain;
 
     engine.prepare (sampleRate);
-    engine.applyParams (settings.verb, true);
     echo.prepare (sampleRate);
-    reverse.prepare (sampleRate);
-    gate.prepare (sampleRate);
-    ducker.prepare (sampleRate);
-    width.prepare (sampleRate);
-    width.reset (chain.width);
+    shaping.prepare (sampleRate);
+    shaping.reset (settings.chain.width);
     gainMatch.prepare (sampleRate);
 
     sizeScratch (std::max (1, maximumExpectedSamplesPerBlock), true);
 
-    mixSmooth.reset (sampleRate, mixRampSeconds);
-    outputSmooth.reset (sampleRate, outputRampSeconds);
-    compareSmooth.reset (sampleRate, compareRampSeconds);
-    matchSmooth.reset (sampleRate, matchRampSeconds);
+    mixSmooth.reset (sampleRate, processing::tables::mixRampSeconds);
+    outputSmooth.reset (sampleRate, processing::tables::outputRampSeconds);
+    compareSmooth.reset (sampleRate, processing::tables::compareRampSeconds);
+    matchSmooth.reset (sampleRate, processing::tables::matchRampSeconds);
+    startFrom (settings);
+
+    // Every line is empty, so the chain rests until something comes in.
+    idleAfterSamples = engine.memorySamples() + echo.memorySamples() + shaping.memorySamples();
+    quietSamples = 0;
+    idle = true;
+    prepared = true;
+}
+
+// Every setting snapped to the record, nothing gliding: as preparing leaves the chain, and as it
+// wakes from resting.
+void ReverbProcessor::startFrom (const BlockParams& settings)
+{
+    const auto& chain = settings.chain;
+    engine.applyParams (settings.verb, true);
+    shaping.jumpWidth (chain.width);
     mixSmooth.setCurrentAndTargetValue (chain.mix);
     outputSmooth.setCurrentAndTargetValue (chain.outputGain);
     compareSmooth.setCurrentAndTargetValue (chain.compare ? 1.0f : 0.0f);
     matchSmooth.setCurrentAndTargetValue (1.0f); // the averages start empty, which asks for no correction
+}
 
-    prepared = true;
+size_t ReverbProcessor::memoryBytes() const noexcept
+{
+    size_t scratch = 0;
+    for (const auto* buffer : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &duckGainBuffer, &outBuffer })
+        scratch += size_t (buffer->getNumChannels()) * size_t (buffer->getNumSamples()) * sizeof (float);
+    return sizeof (*this) + engine.memoryBytes() - sizeof (engine) + echo.memoryBytes() - sizeof (echo) + shaping.memoryBytes() + scratch;
 }
 
 // Keeps the memory when it is already large enough. Growing is the one allocation the audio

@@ -4,13 +4,10 @@
 
 #include <atomic>
 
-#include "dsp/Ducker.h"
 #include "dsp/Echo.h"
 #include "dsp/GainMatch.h"
-#include "dsp/Gate.h"
 #include "dsp/ReverbEngine.h"
-#include "dsp/ReverseTail.h"
-#include "dsp/Width.h"
+#include "dsp/WetShaping.h"
 #include "presets/Bank.h"
 #include "processor/BlockParams.h"
 #include "processor/Parameters.h"
@@ -46,6 +43,13 @@ public:
     // Echo time in milliseconds for the current parameters and host tempo. Reads only atomics,
     // so the editor may call it while audio runs.
     double echoMs() const;
+
+    // The memory one instance holds once prepared: the engines' lines and the block scratch.
+    size_t memoryBytes() const noexcept;
+
+    // True while the chain rests: the input has been silent and the output quiet for longer than
+    // any line holds, so the engines are skipped and zeros written until something comes in.
+    bool isIdle() const noexcept { return idle; }
 
     // Choice names of the parameters, also used for the editor's captions.
     static juce::StringArray spaceNames();
@@ -84,13 +88,15 @@ private:
     void addEchoReturn (float echoLevel, int n);
     void applyOutputStage (const ChainParams& chain, int n);
     void writeOutput (juce::AudioBuffer<float>& buffer, int numOutputs, int n) const;
+    void processAwake (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
+    void startFrom (const BlockParams& settings);
+    void countQuiet (float inputPeak, float wetPeak, float outputPeak, const BlockParams& settings, int n);
+    void goIdle (float width) noexcept;
+    bool soundsWithoutInput() const;
 
     verb::Engine engine;
     echo::Echo echo;
-    wet::ReverseTail reverse;
-    wet::Gate gate;
-    wet::Ducker ducker;
-    wet::Width width;
+    wet::Shaping shaping;
     dsp::GainMatch gainMatch;
 
     // Scratch, each buffer named for what it holds during a block.
@@ -101,6 +107,11 @@ private:
     juce::AudioBuffer<float> duckGainBuffer; // one channel: the duck gain of every sample
     juce::AudioBuffer<float> outBuffer; // dry and wet mixed, the echo returned, the output stage applied
     bool prepared = false;
+
+    // Resting in silence: quietSamples counts the samples since the input went silent and the
+    // output quiet; at idleAfterSamples, every line has emptied.
+    bool idle = false;
+    int64_t quietSamples = 0, idleAfterSamples = 0;
 
     juce::SmoothedValue<float> mixSmooth, outputSmooth, compareSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> matchSmooth { 1.0f };

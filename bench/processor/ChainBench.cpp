@@ -1,44 +1,23 @@
-// The whole block chain through the processor at 48 kHz in 512-sample blocks, reporting the
-// real-time factor (seconds of audio processed per second of CPU).
+// The whole block chain through the processor, reporting the real-time factor `rtf` (seconds of
+// audio processed per second of CPU) and `us_per_audio_s`, its inverse in microseconds of CPU per
+// second of audio, which should grow no faster than the sample rate. Each block's input is copied
+// in from a noise block made beforehand, as a host hands over its buffer.
+//
+// This file uses only what the processor has offered from the start, so `make bench BASELINE=...`
+// builds it against an earlier revision too and both are timed by the same loop.
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "bench/dsp/BenchSupport.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
 void set (ReverbProcessor& p, const char* id, float plain)
 {
     auto* parameter = p.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-void runChain (benchmark::State& state, void (*configure) (ReverbProcessor&))
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    ReverbProcessor processor;
-    configure (processor);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-    int64_t samples = 0;
-
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        samples += blockSize;
-    }
-    state.counters["rtf"] = benchmark::Counter ((double) samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
 void defaults (ReverbProcessor&) {}
@@ -55,12 +34,112 @@ void worstCase (ReverbProcessor& p)
     set (p, ids::echoQuality, 2);
     set (p, ids::echoLevel, 100);
 }
+
+// A host's stereo buffer and the noise it is filled from: the shared 512-sample noise block,
+// repeated to the block size.
+struct HostBlock
+{
+    explicit HostBlock (int size) : buffer (2, size), noise (2, size)
+    {
+        const bench::NoiseBlock block;
+        for (int i = 0; i < size; ++i)
+        {
+            noise.setSample (0, i, block.inL[size_t (i % bench::blockSize)]);
+            noise.setSample (1, i, block.inR[size_t (i % bench::blockSize)]);
+        }
+    }
+
+    void fillWithNoise()
+    {
+        buffer.copyFrom (0, 0, noise, 0, 0, buffer.getNumSamples());
+        buffer.copyFrom (1, 0, noise, 1, 0, buffer.getNumSamples());
+    }
+
+    void fillWithSilence()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill_n (buffer.getWritePointer (ch), buffer.getNumSamples(), 0.0f);
+    }
+
+    juce::AudioBuffer<float> buffer, noise;
+    juce::MidiBuffer midi;
+};
+
+void report (benchmark::State& state, int64_t samples, double rate)
+{
+    state.counters["rtf"] = benchmark::Counter (double (samples) / rate, benchmark::Counter::kIsRate);
+    state.counters["us_per_audio_s"] = benchmark::Counter (double (samples) / rate * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Noise through the chain; a second of it first, so that the tails and glides are under way.
+void runChain (benchmark::State& state, void (*configure) (ReverbProcessor&), double rate, int blockSize)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    configure (processor);
+    processor.prepareToPlay (rate, blockSize);
+    HostBlock host (blockSize);
+    for (int64_t done = 0; done < int64_t (rate); done += blockSize)
+    {
+        host.fillWithNoise();
+        processor.processBlock (host.buffer, host.midi);
+    }
+
+    int64_t samples = 0;
+    for (auto _ : state)
+    {
+        host.fillWithNoise();
+        processor.processBlock (host.buffer, host.midi);
+        benchmark::DoNotOptimize (host.buffer.getReadPointer (0));
+        samples += blockSize;
+    }
+    report (state, samples, rate);
+}
+
+// Silence after a phrase, once the tail has died away: what a host pays for an instance that sits
+// in an idle track, or in the silence before an export.
+void runSilenceAfterTail (benchmark::State& state, double rate, int blockSize)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    HostBlock host (blockSize);
+    for (int64_t done = 0; done < int64_t (rate); done += blockSize)
+    {
+        host.fillWithNoise();
+        processor.processBlock (host.buffer, host.midi);
+    }
+    for (int64_t done = 0; done < int64_t (60.0 * rate); done += blockSize)
+    {
+        host.fillWithSilence();
+        processor.processBlock (host.buffer, host.midi);
+    }
+
+    int64_t samples = 0;
+    for (auto _ : state)
+    {
+        host.fillWithSilence();
+        processor.processBlock (host.buffer, host.midi);
+        benchmark::DoNotOptimize (host.buffer.getReadPointer (0));
+        samples += blockSize;
+    }
+    report (state, samples, rate);
+}
+
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 512;
 } // namespace
 
-static void ChainDefaults (benchmark::State& state) { runChain (state, defaults); }
-static void ChainWorstCase (benchmark::State& state) { runChain (state, worstCase); }
+static void ChainDefaults (benchmark::State& state) { runChain (state, defaults, hostRate, hostBlock); }
+static void ChainWorstCase (benchmark::State& state) { runChain (state, worstCase, hostRate, hostBlock); }
+static void ChainSilenceAfterTail (benchmark::State& state) { runSilenceAfterTail (state, hostRate, hostBlock); }
+
+// Arguments: the rate in Hz, the block size.
+static void ChainDefaultsScale (benchmark::State& state) { runChain (state, defaults, double (state.range (0)), int (state.range (1))); }
 
 BENCHMARK (ChainDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ChainWorstCase)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ChainSilenceAfterTail)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ChainDefaultsScale)->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 16, 64, 512, 4096 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

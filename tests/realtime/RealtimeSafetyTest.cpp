@@ -52,12 +52,13 @@ public:
         buffer.setSize (channels, 4 * announced);
     }
 
-    rt::Counts block (int n)
+    // The first `silent` samples of the block are silence.
+    rt::Counts block (int n, int silent = 0)
     {
         buffer.setSize (channels, n, false, false, true);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
-                buffer.setSample (ch, i, input.getSample (ch, (position + i) % input.getNumSamples()));
+                buffer.setSample (ch, i, i < silent ? 0.0f : input.getSample (ch, (position + i) % input.getNumSamples()));
         position = (position + n) % input.getNumSamples();
 
         rt::Counts counts;
@@ -223,6 +224,23 @@ void runCases (const Layout& layout, std::vector<Row>& rows)
                 parameter->setValueNotifyingHost (normalised (rng));
             row.add (host.block (1 + (int) (rng() % announcedBlock)));
         }
+        rows.push_back (row);
+    }
+
+    {
+        // Silence until the chain rests (its engines reset in place), then sound from the middle of
+        // a block, which wakes it for the rest of that block.
+        Row row (prefix + "resting in silence, then sound from mid-block");
+        processor.setCurrentProgram (0);
+        host.set (ids::freeze, 0.0f);
+        host.set (ids::echoQuality, 0.0f);
+        for (int b = 0; b < 6000 && ! processor.isIdle(); ++b)
+            row.add (host.block (announcedBlock, announcedBlock));
+        EXPECT_TRUE (processor.isIdle()) << layout.name;
+        for (int b = 0; b < 8; ++b)
+            row.add (host.block (cycledSize (b), announcedBlock));
+        row.add (host.block (announcedBlock, 100));
+        EXPECT_FALSE (processor.isIdle()) << layout.name;
         rows.push_back (row);
     }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/Simd.h"
+
+namespace dsp
+{
+// The largest magnitude among n samples, eight at a time. A sample that is not a number is passed
+// over.
+inline float peakOf (const float* x, int n) noexcept
+{
+    using Words = BitsOf<Float4>::type;
+    constexpr auto magnitude = [] (Float4 v) { return std::bit_cast<Float4> (std::bit_cast<Words> (v) & 0x7FFFFFFFu); };
+    Float4 low {}, high {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Float4 a, b;
+        std::memcpy (&a, x + i, sizeof (a));
+        std::memcpy (&b, x + i + 4, sizeof (b));
+        a = magnitude (a);
+        b = magnitude (b);
+        low = a > low ? a : low;
+        high = b > high ? b : high;
+    }
+    low = high > low ? high : low;
+    float peak = std::max ({ low[0], low[1], low[2], low[3] });
+    for (; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak;
+}
+} // namespace dsp

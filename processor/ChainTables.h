@@ -1,0 +1,16 @@
+#pragma once
+
+// The block chain's own numbers, in one place so that the processor and the per-sample reference
+// in the tests read the same values.
+
+namespace processing::tables
+{
+// Ramp lengths of the processor's own smoothed controls, in seconds.
+inline constexpr double mixRampSeconds = 0.03;
+inline constexpr double outputRampSeconds = 0.03;
+inline constexpr double compareRampSeconds = 0.02;
+inline constexpr double matchRampSeconds = 0.3; // multiplicative: a gain glides evenly in decibels
+
+// Below this (-120 dBFS) the output counts as silence, for resting the engines when nothing comes in.
+inline constexpr float idleBelowGain = 1.0e-6f;
+} // namespace processing::tables
