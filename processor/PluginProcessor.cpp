@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "processor/ChainTables.h"
 
@@ -174,11 +175,37 @@ bool stateTextIsUtf8 (const void* data, int sizeInBytes)
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     return length <= 0 || isUtf8 (static_cast<const uint8_t*> (data) + 8, std::min (length, sizeInBytes - 8));
 }
+
+// The framework's XML reader never gets past a processing instruction followed by text inside an
+// element: it skips the instruction, rolls back to read the text from before it, meets the
+// instruction again, and so on for ever, hanging the host that loads the project. A state we saved
+// holds one, the declaration at its start ('<' in values is written as an entity), so a text with
+// any other is damaged and refused.
+bool stateTextHasNoStrayInstruction (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true;
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return true;
+    std::string_view text (static_cast<const char*> (data) + 8, (size_t) std::min (length, sizeInBytes - 8));
+    text = text.substr (0, text.find ('\0')); // where the reader stops
+
+    const auto start = text.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && text.substr (start, 2) == "<?")
+    {
+        const auto end = text.find ("?>", start + 2);
+        if (end == std::string_view::npos)
+            return true; // the reader runs out of text: refused further on
+        text.remove_prefix (end + 2);
+    }
+    return text.find ("<?") == std::string_view::npos;
+}
 } // namespace
 
 void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! stateTextIsUtf8 (data, sizeInBytes))
+    if (! stateTextIsUtf8 (data, sizeInBytes) || ! stateTextHasNoStrayInstruction (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -1,5 +1,5 @@
-// A damaged project: state whose XML text is not valid UTF-8. The framework's XML reader steps past
-// the end of such text (AddressSanitizer shows the read), so the processor must refuse it first.
+// Damaged projects: state text that is not valid UTF-8, or that holds markup the framework's XML
+// reader cannot get through. The processor must refuse such text before the reader sees it.
 
 #include <gtest/gtest.h>
 
@@ -68,4 +68,29 @@ TEST (DamagedState, ARepeatedValueRestoresAndSavesTheSame)
     again.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (plainValues (again), plainValues (processor));
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 40.0f);
+}
+
+// A processing instruction followed by text inside an element sends the framework's XML reader
+// round in a circle (found by fuzzing: a project that hangs its host on loading). Such state
+// changes nothing; the declaration at the start, which every saved state has, is still read.
+TEST (DamagedState, AnInstructionInsideTheStateIsRefusedWithoutHanging)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string cases[] {
+        declaration + "<VESKA2ReverbState><?x?>text<PARAM id=\"mix\" value=\"80\"/></VESKA2ReverbState>",
+        "<VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/> <?xml version=\"1.0\"?>.0</VESKA2ReverbState>",
+    };
+    for (const auto& text : cases)
+    {
+        ReverbProcessor processor;
+        const auto before = plainValues (processor);
+        const auto blob = wrapBytes (text);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (plainValues (processor), before) << text;
+    }
+
+    ReverbProcessor processor;
+    const auto blob = wrapBytes (declaration + " <VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/></VESKA2ReverbState>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 80.0f);
 }
