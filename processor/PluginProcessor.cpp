@@ -176,21 +176,24 @@ bool stateTextIsUtf8 (const void* data, int sizeInBytes)
     return length <= 0 || isUtf8 (static_cast<const uint8_t*> (data) + 8, std::min (length, sizeInBytes - 8));
 }
 
+// The text of the framework's binary wrapper, as far as its XML reader will read it.
+std::string_view stateText (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return {};
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+    std::string_view text (static_cast<const char*> (data) + 8, (size_t) std::min (length, sizeInBytes - 8));
+    return text.substr (0, text.find ('\0'));
+}
+
 // The framework's XML reader never gets past a processing instruction followed by text inside an
 // element: it skips the instruction, rolls back to read the text from before it, meets the
 // instruction again, and so on for ever, hanging the host that loads the project. A state we saved
-// holds one, the declaration at its start ('<' in values is written as an entity), so a text with
-// any other is damaged and refused.
-bool stateTextHasNoStrayInstruction (const void* data, int sizeInBytes)
+// holds one, the declaration at its start ('<' in values is written as an entity).
+bool hasNoStrayInstruction (std::string_view text)
 {
-    if (sizeInBytes <= 8)
-        return true;
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
-        return true;
-    std::string_view text (static_cast<const char*> (data) + 8, (size_t) std::min (length, sizeInBytes - 8));
-    text = text.substr (0, text.find ('\0')); // where the reader stops
-
     const auto start = text.find_first_not_of (" \t\r\n");
     if (start != std::string_view::npos && text.substr (start, 2) == "<?")
     {
@@ -201,11 +204,36 @@ bool stateTextHasNoStrayInstruction (const void* data, int sizeInBytes)
     }
     return text.find ("<?") == std::string_view::npos;
 }
+
+// The reader steps over whatever follows a numeric character reference that does not end in ';',
+// past the end of the text when the reference ends it. Ours are written whole: "&#" and up to
+// twelve decimal digits, or "&#x" and up to eight hexadecimal ones, then ';'.
+bool hasOnlyWholeCharacterReferences (std::string_view text)
+{
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    {
+        auto rest = text.substr (at + 2);
+        const bool hex = ! rest.empty() && (rest[0] == 'x' || rest[0] == 'X');
+        if (hex)
+            rest.remove_prefix (1);
+        const auto digits = rest.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789");
+        if (digits == 0 || digits == std::string_view::npos || digits > (hex ? 8u : 12u) || rest[digits] != ';')
+            return false;
+    }
+    return true;
+}
+
+// Text that would send the framework's XML reader astray is refused before it sees it.
+bool stateTextIsSafeToRead (const void* data, int sizeInBytes)
+{
+    const auto text = stateText (data, sizeInBytes);
+    return hasNoStrayInstruction (text) && hasOnlyWholeCharacterReferences (text);
+}
 } // namespace
 
 void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! stateTextIsUtf8 (data, sizeInBytes) || ! stateTextHasNoStrayInstruction (data, sizeInBytes))
+    if (! stateTextIsUtf8 (data, sizeInBytes) || ! stateTextIsSafeToRead (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -70,15 +70,19 @@ TEST (DamagedState, ARepeatedValueRestoresAndSavesTheSame)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 40.0f);
 }
 
-// A processing instruction followed by text inside an element sends the framework's XML reader
-// round in a circle (found by fuzzing: a project that hangs its host on loading). Such state
-// changes nothing; the declaration at the start, which every saved state has, is still read.
-TEST (DamagedState, AnInstructionInsideTheStateIsRefusedWithoutHanging)
+// Markup that sends the framework's XML reader astray (both found by fuzzing): a processing
+// instruction followed by text inside an element loops for ever, hanging the host loading the
+// project; a hexadecimal character reference cut off by the end of the text reads past it. Such
+// state changes nothing; the declaration and the references a saved state has are still read.
+TEST (DamagedState, MarkupTheReaderCannotTakeIsRefused)
 {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     const std::string cases[] {
         declaration + "<VESKA2ReverbState><?x?>text<PARAM id=\"mix\" value=\"80\"/></VESKA2ReverbState>",
         "<VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/> <?xml version=\"1.0\"?>.0</VESKA2ReverbState>",
+        declaration + "<VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/>x&#x41",
+        declaration + "<VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/>x&#x4g;</VESKA2ReverbState>",
+        declaration + "<VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/>x&#12</VESKA2ReverbState>",
     };
     for (const auto& text : cases)
     {
@@ -90,7 +94,7 @@ TEST (DamagedState, AnInstructionInsideTheStateIsRefusedWithoutHanging)
     }
 
     ReverbProcessor processor;
-    const auto blob = wrapBytes (declaration + " <VESKA2ReverbState><PARAM id=\"mix\" value=\"80\"/></VESKA2ReverbState>");
+    const auto blob = wrapBytes (declaration + " <VESKA2ReverbState name=\"&#x41;&#66;\"><PARAM id=\"mix\" value=\"80\"/></VESKA2ReverbState>");
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 80.0f);
 }
