@@ -223,6 +223,30 @@ bool hasOnlyWholeCharacterReferences (std::string_view text)
     return true;
 }
 
+// The framework's number reader gathers an exponent's digits in a plain int, which a damaged
+// file's long run of them overflows (undefined behaviour). A value with more than four
+// significant exponent digits lies outside every range anyway, so it counts as no value.
+bool hasRunawayExponent (const juce::var& value)
+{
+    if (! value.isString())
+        return false;
+    const auto text = value.toString().toStdString();
+    for (auto e = text.find_first_of ("eE"); e != std::string::npos; e = text.find_first_of ("eE", e + 1))
+    {
+        auto at = e + 1;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        while (at < text.size() && text[at] == '0')
+            ++at;
+        int digits = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at, ++digits;
+        if (digits > 4)
+            return true;
+    }
+    return false;
+}
+
 // Text that would send the framework's XML reader astray is refused before it sees it.
 bool stateTextIsSafeToRead (const void* data, int sizeInBytes)
 {
@@ -269,7 +293,7 @@ void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restore
             if (! child.hasType (paramType) || child[idKey].toString() != parameter->getParameterID())
                 continue;
             found = true;
-            if (child.hasProperty (valueKey) && ! std::isfinite ((double) child[valueKey]))
+            if (child.hasProperty (valueKey) && (hasRunawayExponent (child[valueKey]) || ! std::isfinite ((double) child[valueKey])))
                 child.setProperty (valueKey, current, nullptr);
         }
 

@@ -98,3 +98,19 @@ TEST (DamagedState, MarkupTheReaderCannotTakeIsRefused)
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 80.0f);
 }
+
+// A value whose exponent runs to many digits (found by fuzzing: the framework's number reader
+// overflows an int on it) keeps the parameter where it is; an ordinary exponent is read as usual.
+TEST (DamagedState, AValueWithARunawayExponentKeepsTheParameter)
+{
+    ReverbProcessor processor;
+    const auto decayBefore = processor.apvts.getRawParameterValue (ids::decay)->load();
+    const auto duckBefore = processor.apvts.getRawParameterValue (ids::duck)->load();
+    const auto blob = wrapBytes ("<VESKA2ReverbState><PARAM id=\"decay\" value=\"1e99999999998\"/>"
+                                 "<PARAM id=\"mix\" value=\"2.5E+0001\"/><PARAM id=\"duck\" value=\"-4e-0000000000009999999999\"/>"
+                                 "</VESKA2ReverbState>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::decay)->load(), decayBefore);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::duck)->load(), duckBefore);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 25.0f);
+}
