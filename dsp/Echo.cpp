@@ -67,19 +67,8 @@ constexpr double kNoiseScale = 1.0 / 16777216.0; // 2^-24, for the top 24 bits
 constexpr double kGritStep = 1.0 / kGritSteps;
 static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
 
-template <typename T>
-[[gnu::always_inline]] inline T load (const void* from) noexcept
-{
-    T v;
-    __builtin_memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void store (void* to, T v) noexcept
-{
-    __builtin_memcpy (to, &v, sizeof (v));
-}
+using dsp::load;
+using dsp::store;
 
 // The grit's rounding, halves away from zero, as std::round but for both channels at once and
 // without a branch on the value (which would be a coin toss for the predictor): for the small

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/Simd.h"
 
@@ -19,11 +18,8 @@ inline float peakOf (const float* x, int n) noexcept
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        Float4 a, b;
-        std::memcpy (&a, x + i, sizeof (a));
-        std::memcpy (&b, x + i + 4, sizeof (b));
-        a = magnitude (a);
-        b = magnitude (b);
+        const Float4 a = magnitude (load<Float4> (x + i));
+        const Float4 b = magnitude (load<Float4> (x + i + 4));
         low = a > low ? a : low;
         high = b > high ? b : high;
     }

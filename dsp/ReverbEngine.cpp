@@ -55,19 +55,8 @@ constexpr float hadamardNorm = 0.3535534f;
 // Half the lines take the shimmer inverted, so it enters without pushing all eight the same way.
 constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 
-template <typename V>
-[[gnu::always_inline]] inline V load (const void* from) noexcept
-{
-    V v;
-    __builtin_memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline void store (void* to, V v) noexcept
-{
-    __builtin_memcpy (to, &v, sizeof (v));
-}
+using dsp::load;
+using dsp::store;
 
 float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
 

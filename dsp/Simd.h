@@ -98,6 +98,21 @@ struct BitsOf<Double4>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// A vector (or any value) read from or written to memory that need not be aligned to its size.
+template <typename V>
+[[gnu::always_inline]] inline V load (const void* from) noexcept
+{
+    V v;
+    __builtin_memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store (void* to, V v) noexcept
+{
+    __builtin_memcpy (to, &v, sizeof (v));
+}
+
 // Every lane set to x (a zero's sign kept: x - 0 is x).
 template <typename V, typename S>
 [[gnu::always_inline]] inline V splat (S x) noexcept
