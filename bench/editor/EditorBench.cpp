@@ -8,6 +8,9 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "ui/UiKit.h"
+
+#include "VeskaArt.h"
 
 namespace
 {
@@ -57,6 +60,43 @@ void EditorPaintFaceplate (benchmark::State& state)
     }
 }
 
+// The plate under the whole window (texture, shading and edge lines), and its texture alone: the
+// difference is the diagonal shading, which the software renderer looks up and blends pixel by
+// pixel on every paint.
+void EditorPlate (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    ReverbEditor editor (processor);
+    const float scale = (float) state.range (0);
+    auto image = canvas (editor, scale);
+    const auto bounds = editor.getLocalBounds().toFloat();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintPlate (g, bounds, bounds);
+    }
+}
+
+void EditorPlateTexture (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ReverbProcessor processor;
+    ReverbEditor editor (processor);
+    const float scale = (float) state.range (0);
+    auto image = canvas (editor, scale);
+    const auto bounds = editor.getLocalBounds().toFloat();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        art::tile (g, art::image (VeskaArt::rack_plate_png, VeskaArt::rack_plate_pngSize), bounds, {});
+    }
+}
+
 // What one 30 Hz refresh repaints: the two displays and the two meters, with whatever of the
 // faceplate shows under them.
 void EditorPaintRefresh (benchmark::State& state)
@@ -92,5 +132,7 @@ void EditorOpen (benchmark::State& state)
 
 BENCHMARK (EditorPaintWhole)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaintFaceplate)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPlate)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorPlateTexture)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorPaintRefresh)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (EditorOpen)->Unit (benchmark::kMillisecond);
