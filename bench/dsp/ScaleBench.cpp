@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -119,10 +119,10 @@ struct EnginePair
     double costOf (int64_t blocks)
     {
         run (turnWarmUp);
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         run (blocks);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        return spent.count() / (double (blocks * block) / rate);
+        const double spent = double (std::clock() - start) / CLOCKS_PER_SEC;
+        return spent / (double (blocks * block) / rate);
     }
 
     static constexpr int64_t turnWarmUp = 16;
