@@ -49,6 +49,9 @@ constexpr float shimmerGate = 0.001f;
 constexpr float shimmerOutputGain = 0.35f;
 constexpr float shimmerDrive = 1.5f;
 
+// Floats in one cache line: how far apart the prefetches of a run of writes are.
+constexpr size_t floatsPerCacheLine = 64 / sizeof (float);
+
 // 1 / sqrt (8): keeps the eight-point Hadamard mix energy-preserving.
 constexpr float hadamardNorm = 0.3535534f;
 
@@ -673,6 +676,8 @@ inline void Engine::runNetwork (int n) noexcept
 
     for (size_t i = 0; i < size_t (n); ++i)
     {
+        if (i % floatsPerCacheLine == 0)
+            prefetchWrites (int32_t (i));
         const float frozen = freezeRun[i];
         V a[parts], b[parts];
         readPairs (memory, lineRead[i].older, a, b);
@@ -694,6 +699,20 @@ inline void Engine::runNetwork (int n) noexcept
         store (states + g * width, damped[g]);
     for (size_t j = 0; j < numLines; ++j)
         damping[j].state = states[j];
+}
+
+// The lines are written after the network's loop, and the pre-delay, early-reflection and gravity
+// rings at the start of the next pass, each where it was last written a whole ring ago. At high
+// rates, with both engines' rings, that memory has long left the cache, and stores that miss it
+// soon hold up the loop that makes them; so it is asked for during the network's arithmetic, which
+// gives it time to arrive: one cache line of each, `ahead` samples on.
+inline void Engine::prefetchWrites (int32_t ahead) const noexcept
+{
+    const float* const lineWrites = lines.memory.data() + lines.write + ahead;
+    for (size_t j = 0; j < numLines; ++j)
+        __builtin_prefetch (lineWrites + j * size_t (lines.stride), 1);
+    for (const dsp::Ring* ring : { &predelayL, &predelayR, &erLine, &gravityLine })
+        __builtin_prefetch (ring->buffer.data() + ((ring->write + ahead) & ring->mask), 1);
 }
 
 template <typename V>

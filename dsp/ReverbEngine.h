@@ -126,6 +126,7 @@ private:
     [[gnu::always_inline]] inline void writeLines (int n) noexcept;
     template <typename V, bool withShimmer>
     [[gnu::always_inline]] inline void writeOutputs (float* outL, float* outR, int n) noexcept;
+    [[gnu::always_inline]] inline void prefetchWrites (int32_t ahead) const noexcept;
     int networkPassLimit() const noexcept;
     // The state that is not memory, as prepare leaves it.
     void startAfresh() noexcept;
