@@ -14,7 +14,7 @@ build=$1
 baseline=${2:-}
 jobs=${JOBS:-$(nproc)}
 
-dsp_filter='EchoAnalogClean|EchoTapeBroken|ReverbHallDefault|ReverbVoidShimmerGravityMod|EngineMemory'
+dsp_filter='EchoAnalogClean|EchoTapeBroken|ReverbHallDefault|ReverbVoidShimmerGravityMod|EngineMemory|EnginesScaleInTurns'
 chain_filter='Chain'
 out=$build/bench-results
 mkdir -p "$out"
@@ -78,3 +78,11 @@ if [ -n "$baseline" ]; then
     echo "Memory, this tree:"
     grep -E 'MB=' "$out/after.txt" | grep -v -E '_(mean|stddev|cv) '
 fi
+
+# Both engines at 48 kHz and at a higher rate in turns, this tree: cost per second of audio at the
+# higher rate over that at 48 kHz, beside the ratio of the rates.
+echo
+echo "Cost at a higher rate over 48 kHz, in turns, this tree:"
+grep -E 'cost_ratio=' "$out/after.txt" | grep -v -E '_(mean|stddev|cv) ' |
+    sed -E 's/^EnginesScaleInTurns\/([0-9]+)\/.* cost_ratio=([0-9.]+).* rate_ratio=([0-9.]+).*/\1 Hz: cost \2x, rate \3x/'
+
