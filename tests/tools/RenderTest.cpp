@@ -1,6 +1,8 @@
 // veska-render as a user runs it: a real process over real files.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -189,6 +191,22 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         dir.getChildFile ("bloated.wav").replaceWithData (bytes.getData(), bytes.getSize());
         small.deleteFile();
     }
+    {
+        // An AIFF whose header claims 0 bits a sample: its frames would hold no bytes.
+        juce::AiffAudioFormat aiff;
+        const auto sound = write ("sound.aiff", noise (1, 64, 0.5f, 8), 48000.0, aiff, 16);
+        juce::MemoryBlock bytes;
+        sound.loadFileAsData (bytes);
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto* end = begin + bytes.getSize();
+        const char tag[] = "COMM";
+        const auto comm = (size_t) (std::search (begin, end, tag, tag + 4) - begin);
+        ASSERT_LT (comm + 16, bytes.getSize());
+        bytes[comm + 14] = 0; // sample size, after the chunk's name, size, channels and frames
+        bytes[comm + 15] = 0;
+        dir.getChildFile ("zero-bits.aiff").replaceWithData (bytes.getData(), bytes.getSize());
+        sound.deleteFile();
+    }
     dir.getChildFile ("folder").createDirectory();
     const auto in = dir.getChildFile ("in.wav").getFullPathName();
     const auto out = dir.getChildFile ("out.wav").getFullPathName();
@@ -204,6 +222,7 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         { { dir.getChildFile ("three.wav").getFullPathName(), out }, "only mono and stereo" },
         { { dir.getChildFile ("cut.wav").getFullPathName(), out }, "is truncated" },
         { { dir.getChildFile ("bloated.wav").getFullPathName(), out }, "cannot read" },
+        { { dir.getChildFile ("zero-bits.aiff").getFullPathName(), out }, "unusable sample size of 0 bits" },
         { { dir.getChildFile ("folder").getFullPathName(), out }, "is a folder, not an audio file" },
         { { in, dir.getChildFile ("out.flac").getFullPathName() }, "writes WAV files only" },
         { { in, out, "--set", "decay=0x10" }, "'0x10' is not a number for decay" },

@@ -84,6 +84,11 @@ InputFile openInput (juce::AudioFormatManager& formats, std::unique_ptr<juce::In
     const auto format = reader->getFormatName();
     if (format.startsWith ("WAV") || format.startsWith ("AIFF"))
     {
+        // A header claiming fewer than 8 bits a sample gives frames of no bytes, which the
+        // framework's readers divide by.
+        if (reader->bitsPerSample < 8)
+            return { nullptr, "'" + shownName + "' has an unusable sample size of " + juce::String (reader->bitsPerSample) + " bits" };
+
         const auto bytesNeeded = reader->lengthInSamples * (int64_t) reader->numChannels * (int64_t) (reader->bitsPerSample / 8);
         if (streamBytes < bytesNeeded)
             return { nullptr, "'" + shownName + "' is truncated: its header promises more audio than the file holds" };
