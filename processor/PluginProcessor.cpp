@@ -288,11 +288,13 @@ void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restore
 
         const auto current = parameter->convertFrom0to1 (parameter->getValue());
         bool found = false;
+        // The framework takes a parameter's value from the first child carrying its id, whatever
+        // that child's type, so every such child is checked.
         for (auto child : restored)
         {
-            if (! child.hasType (paramType) || child[idKey].toString() != parameter->getParameterID())
+            if (child[idKey].toString() != parameter->getParameterID())
                 continue;
-            found = true;
+            found = found || child.hasType (paramType);
             if (child.hasProperty (valueKey) && (hasRunawayExponent (child[valueKey]) || ! std::isfinite ((double) child[valueKey])))
                 child.setProperty (valueKey, current, nullptr);
         }

@@ -113,4 +113,9 @@ TEST (DamagedState, AValueWithARunawayExponentKeepsTheParameter)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::decay)->load(), decayBefore);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::duck)->load(), duckBefore);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::mix)->load(), 25.0f);
+
+    // The framework reads a parameter from any element carrying its id, not only from PARAM.
+    const auto other = wrapBytes ("<VESKA2ReverbState><PARASM id=\"decay\" value=\"1e99999999998\"/></VESKA2ReverbState>");
+    processor.setStateInformation (other.getData(), (int) other.getSize());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (ids::decay)->load(), decayBefore);
 }
