@@ -43,21 +43,29 @@ void EditorPaintWhole (benchmark::State& state)
         paint (editor, image, scale);
 }
 
-// The faceplate alone (plate, slots, lettering, readout, section frames), without the widgets.
-void EditorPaintFaceplate (benchmark::State& state)
+// Times `paintOnce (editor, g, bounds)` on a canvas at the benchmark's scale, with a fresh editor.
+template <typename Painter>
+void timePainting (benchmark::State& state, Painter paintOnce)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     ReverbProcessor processor;
     ReverbEditor editor (processor);
     const float scale = (float) state.range (0);
     auto image = canvas (editor, scale);
+    const auto bounds = editor.getLocalBounds().toFloat();
 
     for (auto _ : state)
     {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
-        editor.paint (g);
+        paintOnce (editor, g, bounds);
     }
+}
+
+// The faceplate alone (plate, slots, lettering, readout, section frames), without the widgets.
+void EditorPaintFaceplate (benchmark::State& state)
+{
+    timePainting (state, [] (ReverbEditor& editor, juce::Graphics& g, juce::Rectangle<float>) { editor.paint (g); });
 }
 
 // The plate under the whole window (texture, shading and edge lines), and its texture alone: the
@@ -65,36 +73,14 @@ void EditorPaintFaceplate (benchmark::State& state)
 // pixel on every paint.
 void EditorPlate (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    ReverbProcessor processor;
-    ReverbEditor editor (processor);
-    const float scale = (float) state.range (0);
-    auto image = canvas (editor, scale);
-    const auto bounds = editor.getLocalBounds().toFloat();
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        paintPlate (g, bounds, bounds);
-    }
+    timePainting (state, [] (ReverbEditor&, juce::Graphics& g, juce::Rectangle<float> bounds) { paintPlate (g, bounds, bounds); });
 }
 
 void EditorPlateTexture (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    ReverbProcessor processor;
-    ReverbEditor editor (processor);
-    const float scale = (float) state.range (0);
-    auto image = canvas (editor, scale);
-    const auto bounds = editor.getLocalBounds().toFloat();
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
+    timePainting (state, [] (ReverbEditor&, juce::Graphics& g, juce::Rectangle<float> bounds) {
         art::tile (g, art::image (VeskaArt::rack_plate_png, VeskaArt::rack_plate_pngSize), bounds, {});
-    }
+    });
 }
 
 // What one 30 Hz refresh repaints: the two displays and the two meters, with whatever of the
