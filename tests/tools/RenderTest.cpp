@@ -56,6 +56,27 @@ protected:
         return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
     }
 
+    // A damaged copy of `source`: `values` written `offset` bytes after the start of its first
+    // chunk named `tag`.
+    juce::File damaged (const juce::File& source, const char* tag, size_t offset, std::initializer_list<uint8_t> values, const juce::String& name)
+    {
+        juce::MemoryBlock bytes;
+        source.loadFileAsData (bytes);
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto* end = begin + bytes.getSize();
+        auto at = (size_t) (std::search (begin, end, tag, tag + 4) - begin) + offset;
+        if (at + values.size() > bytes.getSize())
+        {
+            ADD_FAILURE() << "no room after " << tag << " in " << source.getFileName();
+            return {};
+        }
+        for (auto value : values)
+            bytes[at++] = (char) value;
+        const auto file = dir.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
     juce::AudioBuffer<float> contents (const juce::File& file)
     {
         auto reader = read (file);
@@ -192,20 +213,17 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         small.deleteFile();
     }
     {
-        // An AIFF whose header claims 0 bits a sample: its frames would hold no bytes.
+        // An AIFF whose header claims 0 bits a sample: its frames would hold no bytes. The sample
+        // size follows the COMM chunk's name, size, channels and frames.
         juce::AiffAudioFormat aiff;
         const auto sound = write ("sound.aiff", noise (1, 64, 0.5f, 8), 48000.0, aiff, 16);
-        juce::MemoryBlock bytes;
-        sound.loadFileAsData (bytes);
-        const auto* begin = static_cast<const char*> (bytes.getData());
-        const auto* end = begin + bytes.getSize();
-        const char tag[] = "COMM";
-        const auto comm = (size_t) (std::search (begin, end, tag, tag + 4) - begin);
-        ASSERT_LT (comm + 16, bytes.getSize());
-        bytes[comm + 14] = 0; // sample size, after the chunk's name, size, channels and frames
-        bytes[comm + 15] = 0;
-        dir.getChildFile ("zero-bits.aiff").replaceWithData (bytes.getData(), bytes.getSize());
+        damaged (sound, "COMM", 14, { 0, 0 }, "zero-bits.aiff");
         sound.deleteFile();
+    }
+    {
+        // A WAV whose header claims 254 channels, after the "fmt " chunk's name, size and format tag.
+        const auto three = dir.getChildFile ("three.wav");
+        damaged (three, "fmt ", 10, { 254, 0 }, "many.wav");
     }
     dir.getChildFile ("folder").createDirectory();
     const auto in = dir.getChildFile ("in.wav").getFullPathName();
@@ -219,7 +237,8 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
     const Case cases[] {
         { { dir.getChildFile ("missing.wav").getFullPathName(), out }, "cannot find input file" },
         { { dir.getChildFile ("text.wav").getFullPathName(), out }, "cannot read" },
-        { { dir.getChildFile ("three.wav").getFullPathName(), out }, "only mono and stereo" },
+        { { dir.getChildFile ("three.wav").getFullPathName(), out }, "has 3 channels; only mono and stereo" },
+        { { dir.getChildFile ("many.wav").getFullPathName(), out }, "has 254 channels; only mono and stereo" },
         { { dir.getChildFile ("cut.wav").getFullPathName(), out }, "is truncated" },
         { { dir.getChildFile ("bloated.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("zero-bits.aiff").getFullPathName(), out }, "unusable sample size of 0 bits" },
