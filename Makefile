@@ -8,6 +8,8 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# Empty: each `make fuzz` explores from a new random seed. CI sets one, for a run that repeats.
+FUZZ_SEED ?=
 # The revision `make bench` also builds and times, for before and after from one run; empty for
 # this tree alone. The default is the last one before any speed work.
 BASELINE ?= 2d6254f
@@ -60,13 +62,13 @@ test-tsan: setup
 	cmake --build $(TSAN_BUILD) --target veska_thread_tests veska_stress_tests -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure
 
-# The fuzz targets, built with clang, each run for FUZZ_SECONDS from the committed corpus. A crash
-# leaves its input in $(FUZZ_BUILD)/crashes/.
+# The fuzz targets, built with clang, each run for FUZZ_SECONDS from the committed corpus (from
+# FUZZ_SEED when it is set). A crash leaves its input in $(FUZZ_BUILD)/crashes/.
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target veska_fuzz_state veska_fuzz_audio_file -j $(JOBS)
-	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_SEED)
 
 bench: build
 	JOBS=$(JOBS) scripts/bench.sh $(BUILD) $(BASELINE)

@@ -3,11 +3,19 @@
 add_library(veska_warnings INTERFACE)
 target_compile_options(veska_warnings INTERFACE -Wall -Wextra)
 
+# The sanitizer and fuzz builds compile all of JUCE with instrumentation, and that compile is most
+# of CI's time. Their reports need file and line, not variables: line tables only. The sanitized
+# suite also builds at -O1, which compiles faster and still runs it in a few minutes; the fuzzers
+# stay optimised, since at -O1 they try several times fewer inputs a minute. Given after the build
+# type's flags, these win.
+set(VESKA_CHECKING_BUILD_FLAGS -O1 -g1)
+set(VESKA_FUZZ_BUILD_FLAGS -g1)
+
 option(VESKA_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VESKA_SANITIZE)
     # Applied to every target, JUCE's module code included, so that the runtime sees all of it.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer)
+                        -fno-omit-frame-pointer ${VESKA_CHECKING_BUILD_FLAGS})
     add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -39,6 +47,7 @@ if(VESKA_FUZZ)
     if(VESKA_SANITIZE OR VESKA_TSAN)
         message(FATAL_ERROR "VESKA_FUZZ brings its own sanitizers: use a separate build folder")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                        ${VESKA_FUZZ_BUILD_FLAGS})
     add_link_options(-fsanitize=address,undefined)
 endif()
