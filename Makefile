@@ -8,7 +8,8 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-# Empty: each `make fuzz` explores from a new random seed. CI sets one, for a run that repeats.
+# Empty: each `make fuzz` explores from a new random seed. CI sets one, so its runs cover nearly
+# the same ground.
 FUZZ_SEED ?=
 # The revision `make bench` also builds and times, for before and after from one run; empty for
 # this tree alone. The default is the last one before any speed work.

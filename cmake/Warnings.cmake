@@ -8,14 +8,14 @@ target_compile_options(veska_warnings INTERFACE -Wall -Wextra)
 # suite also builds at -O1, which compiles faster and still runs it in a few minutes; the fuzzers
 # stay optimised, since at -O1 they try several times fewer inputs a minute. Given after the build
 # type's flags, these win.
-set(VESKA_CHECKING_BUILD_FLAGS -O1 -g1)
+set(VESKA_SANITIZE_BUILD_FLAGS -O1 -g1)
 set(VESKA_FUZZ_BUILD_FLAGS -g1)
 
 option(VESKA_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VESKA_SANITIZE)
     # Applied to every target, JUCE's module code included, so that the runtime sees all of it.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer ${VESKA_CHECKING_BUILD_FLAGS})
+                        -fno-omit-frame-pointer ${VESKA_SANITIZE_BUILD_FLAGS})
     add_link_options(-fsanitize=address,undefined)
 endif()
 
