@@ -289,12 +289,12 @@ void ReverbProcessor::keepCurrentValuesWhereUnreadable (juce::ValueTree& restore
         const auto current = parameter->convertFrom0to1 (parameter->getValue());
         bool found = false;
         // The framework takes a parameter's value from the first child carrying its id, whatever
-        // that child's type, so every such child is checked.
+        // that child's type, so every such child is checked, and any of them counts as present.
         for (auto child : restored)
         {
             if (child[idKey].toString() != parameter->getParameterID())
                 continue;
-            found = found || child.hasType (paramType);
+            found = true;
             if (child.hasProperty (valueKey) && (hasRunawayExponent (child[valueKey]) || ! std::isfinite ((double) child[valueKey])))
                 child.setProperty (valueKey, current, nullptr);
         }

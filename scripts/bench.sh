@@ -85,4 +85,3 @@ echo
 echo "Cost at a higher rate over 48 kHz, in turns, this tree:"
 grep -E 'cost_ratio=' "$out/after.txt" | grep -v -E '_(mean|stddev|cv) ' |
     sed -E 's/^EnginesScaleInTurns\/([0-9]+)\/.* cost_ratio=([0-9.]+).* rate_ratio=([0-9.]+).*/\1 Hz: cost \2x, rate \3x/'
-
