@@ -162,6 +162,7 @@ Echo::Block Echo::settingsFor (const Params& p) const noexcept
 
     b.drive = type.drive;
     b.hiss = wear.hiss;
+    b.twoPoles = type.onePoleWhenClean && clean ? 0.0 : 1.0;
 
     const double lfoDepth = p.depth > kModOffBelow ? fs * (kModDepthSeconds * (p.depth * p.depth) + kModFloorSeconds) : 0.0;
     b.depth = dsp::Double2 { lfoDepth, fs * (type.warbleSeconds * wear.warbleScale) };
@@ -188,21 +189,42 @@ bool Echo::sameSettings (const Params& a, const Params& b) noexcept
            && a.ratio == b.ratio && a.rateHz == b.rateHz && a.depth == b.depth;
 }
 
+// Whether the loop must move from one block's settings to the other's: the LFO rates and the
+// second repeat's ratio need no ramp (a rate change keeps the phase; the ratio waits for the
+// processor to fade the echo out), nor do the glide's speed and the limits.
+bool Echo::rampsBetween (const Block& a, const Block& b) noexcept
+{
+    return a.targetDelay != b.targetDelay || a.lowCoeff != b.lowCoeff || a.highCoeff != b.highCoeff || a.drive != b.drive || a.hiss != b.hiss
+           || a.twoPoles != b.twoPoles || a.depth[0] != b.depth[0] || a.depth[1] != b.depth[1] || a.wobbleDepth != b.wobbleDepth
+           || a.fb != b.fb || a.mainGain != b.mainGain || a.secondGain != b.secondGain;
+}
+
 void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
 {
+    // An empty block changes nothing, and a change of settings waits for a block to ramp across.
+    if (numSamples < 1)
+    {
+        if (delayNow < 0.0)
+            delayNow = settingsFor (p).targetDelay; // no glide into the first block after preparation
+        return;
+    }
+
     // The settings usually stay the same from block to block, so what follows from them is kept
-    // (the maths library calls below would otherwise weigh on short blocks).
+    // (the maths library calls below would otherwise weigh on short blocks). A change after the
+    // first block of a preparation ramps across this block.
+    bool ramped = false;
     if (! blockValid || ! sameSettings (p, blockParams))
     {
-        block = settingsFor (p);
+        const Block next = settingsFor (p);
+        ramped = blockValid && rampsBetween (block, next);
+        rampFrom = block;
+        block = next;
         blockParams = p;
         blockValid = true;
     }
     const Block& b = block;
     if (delayNow < 0.0)
         delayNow = b.targetDelay; // no glide into the first block after preparation
-    if (numSamples < 1)
-        return;
 
     if (ring.buffer.empty())
     {
@@ -223,33 +245,51 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     // The type's saturation and the wear's extras are fixed for the call, so each combination
     // has its own loop without those branches.
     using Run = void (Echo::*) (const Block&, const float*, const float*, float*, float*, int) noexcept;
-    static constexpr Run portable[2][3] { { &Echo::runPortable<false, 0>, &Echo::runPortable<false, 1>, &Echo::runPortable<false, 2> },
-                                          { &Echo::runPortable<true, 0>, &Echo::runPortable<true, 1>, &Echo::runPortable<true, 2> } };
-    Run runner = portable[digital][wearIndex];
+    static constexpr Run portable[2][2][3] {
+        { { &Echo::runPortable<false, 0, false>, &Echo::runPortable<false, 1, false>, &Echo::runPortable<false, 2, false> },
+          { &Echo::runPortable<true, 0, false>, &Echo::runPortable<true, 1, false>, &Echo::runPortable<true, 2, false> } },
+        { { &Echo::runPortable<false, 0, true>, &Echo::runPortable<false, 1, true>, &Echo::runPortable<false, 2, true> },
+          { &Echo::runPortable<true, 0, true>, &Echo::runPortable<true, 1, true>, &Echo::runPortable<true, 2, true> } }
+    };
+    Run runner = portable[ramped][digital][wearIndex];
 #if VESKA_X86
-    static constexpr Run avx2[2][3] { { &Echo::runAvx2<false, 0>, &Echo::runAvx2<false, 1>, &Echo::runAvx2<false, 2> },
-                                      { &Echo::runAvx2<true, 0>, &Echo::runAvx2<true, 1>, &Echo::runAvx2<true, 2> } };
+    static constexpr Run avx2[2][2][3] { { { &Echo::runAvx2<false, 0, false>, &Echo::runAvx2<false, 1, false>, &Echo::runAvx2<false, 2, false> },
+                                           { &Echo::runAvx2<true, 0, false>, &Echo::runAvx2<true, 1, false>, &Echo::runAvx2<true, 2, false> } },
+                                         { { &Echo::runAvx2<false, 0, true>, &Echo::runAvx2<false, 1, true>, &Echo::runAvx2<false, 2, true> },
+                                           { &Echo::runAvx2<true, 0, true>, &Echo::runAvx2<true, 1, true>, &Echo::runAvx2<true, 2, true> } } };
     if (useAvx2)
-        runner = avx2[digital][wearIndex];
+        runner = avx2[ramped][digital][wearIndex];
 #endif
     (this->*runner) (b, inL, inR, outL, outR, numSamples);
 }
 
-template <bool digital, int wear>
+template <bool digital, int wear, bool ramped>
 void Echo::runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    run<dsp::Double2, digital, wear> (b, inL, inR, outL, outR, numSamples);
+    run<dsp::Double2, digital, wear, ramped> (b, inL, inR, outL, outR, numSamples);
 }
 
 #if VESKA_X86
-template <bool digital, int wear>
+template <bool digital, int wear, bool ramped>
 __attribute__ ((target ("avx2"))) void Echo::runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    run<dsp::Double4, digital, wear> (b, inL, inR, outL, outR, numSamples);
+    run<dsp::Double4, digital, wear, ramped> (b, inL, inR, outL, outR, numSamples);
 }
 #endif
 
-template <typename W, bool digital, int wear>
+namespace
+{
+// The loop's saturation for a drive, 0 standing for the hard clip.
+template <typename W>
+[[gnu::always_inline]] inline W saturate (W y, double drive) noexcept
+{
+    if (drive > 0.0)
+        return dsp::tanhOf (drive * y) / drive;
+    return y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);
+}
+} // namespace
+
+template <typename W, bool digital, int wear, bool ramped>
 inline void Echo::run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     using dsp::Double2;
@@ -269,6 +309,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
     const double fb = b.fb, q = b.q, maxDelay = b.maxDelay, secondOffset = b.secondOffset;
     const double mainGain = b.mainGain, secondGain = b.secondGain;
     const int32_t dropGuard = b.dropGuard;
+    const Block& was = rampFrom; // read only when ramped
 
     dsp::StereoFrame* const frames = ring.buffer.data();
     const int32_t mask = ring.mask;
@@ -295,6 +336,7 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
         // Per sample, and a vector's width beyond for the loops that take whole vectors.
         constexpr int room = kLongestChunk + 4;
         double delays[room], firstSines[room], secondSines[room], wobbles[room], dropGains[room];
+        double ramps[room]; // where each sample stands in the block's ramp, 1 at its last
         double mainFracs[room], leftFracs[room], rightFracs[room];
         int32_t mainStarts[room], leftStarts[room], rightStarts[room];
         Double2 unsaturated[room];
@@ -304,7 +346,13 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
         // What moves from sample to sample: the glide, the LFOs, the wobble and the dropouts.
         for (int i = 0; i < n; ++i)
         {
-            delay += (targetDelay - delay) * glide;
+            double goal = targetDelay;
+            if constexpr (ramped)
+            {
+                ramps[i] = double (start + i + 1) / double (numSamples);
+                goal = was.targetDelay + ramps[i] * (targetDelay - was.targetDelay);
+            }
+            delay += (goal - delay) * glide;
 
             phases += step;
             // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
@@ -357,10 +405,13 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
 
             // Drawn here, in the generator's order, and added after the saturation.
             if constexpr (! clean)
-                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hiss, (2.0 * nextUniform (noise) - 1.0) * hiss };
+            {
+                const double hissNow = ramped ? was.hiss + ramps[i] * (hiss - was.hiss) : hiss;
+                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hissNow, (2.0 * nextUniform (noise) - 1.0) * hissNow };
+            }
         }
         for (int i = n; i < n + width; ++i)
-            delays[i] = firstSines[i] = secondSines[i] = wobbles[i] = 0.0;
+            delays[i] = firstSines[i] = secondSines[i] = wobbles[i] = ramps[i] = 0.0;
 
         // Where each sample's reads fall, a vector of samples at a time.
         const auto clampDelay = [&] (W d) {
@@ -370,8 +421,20 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
         for (int i = 0; i < n; i += width)
         {
             // Every term is zero or positive: modulation only ever lengthens the delay.
-            const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * depth[0], warble = (0.5 + 0.5 * load<W> (secondSines + i)) * depth[1];
-            const W modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * wobbleDepth;
+            W modulation;
+            if constexpr (ramped)
+            {
+                // Depths that jumped would jump the reads, and the loop would keep the click.
+                const W t = load<W> (ramps + i);
+                const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * (was.depth[0] + t * (depth[0] - was.depth[0]));
+                const W warble = (0.5 + 0.5 * load<W> (secondSines + i)) * (was.depth[1] + t * (depth[1] - was.depth[1]));
+                modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * (was.wobbleDepth + t * (wobbleDepth - was.wobbleDepth));
+            }
+            else
+            {
+                const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * depth[0], warble = (0.5 + 0.5 * load<W> (secondSines + i)) * depth[1];
+                modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * wobbleDepth;
+            }
             const W glided = load<W> (delays + i);
             const W mainDelay = clampDelay (glided + modulation);
             const W secondDelay = clampDelay (glided * q + modulation);
@@ -438,15 +501,32 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
                 mainRepeat = gritHeld;
             }
 
-            outs[i] = mainGain * mainRepeat + secondGain * secondRepeat;
+            const Double2 in { inL[start + i], inR[start + i] };
+            if constexpr (ramped)
+            {
+                const double t = ramps[i];
+                outs[i] = (was.mainGain + t * (mainGain - was.mainGain)) * mainRepeat + (was.secondGain + t * (secondGain - was.secondGain)) * secondRepeat;
+                const Double2 x = mainRepeat * (was.fb + t * (fb - was.fb)) + in;
+                const double low = was.lowCoeff + t * (lowCoeff - was.lowCoeff);
+                a += (x - a) * low;
+                lowered += (a - lowered) * low;
+                // A change between the one- and the two-pole loop slides from one to the other.
+                const Double2 y = a + (was.twoPoles + t * (b.twoPoles - was.twoPoles)) * (lowered - a);
+                h += (y - h) * (was.highCoeff + t * (highCoeff - was.highCoeff));
+                unsaturated[i] = y - h;
+            }
+            else
+            {
+                outs[i] = mainGain * mainRepeat + secondGain * secondRepeat;
 
-            // Only the main repeat recirculates; the loop colours it a little more each time round.
-            const Double2 x = mainRepeat * fb + Double2 { inL[start + i], inR[start + i] };
-            a += (x - a) * lowCoeff;
-            lowered += (a - lowered) * lowCoeff;
-            Double2 y = onePole ? a : lowered;
-            h += (y - h) * highCoeff;
-            unsaturated[i] = y - h;
+                // Only the main repeat recirculates; the loop colours it a little more each time round.
+                const Double2 x = mainRepeat * fb + in;
+                a += (x - a) * lowCoeff;
+                lowered += (a - lowered) * lowCoeff;
+                Double2 y = onePole ? a : lowered;
+                h += (y - h) * highCoeff;
+                unsaturated[i] = y - h;
+            }
         }
         // The grit's clock runs on when there is no grit, for a later change of wear.
         if constexpr (! broken)
@@ -464,7 +544,16 @@ inline void Echo::run (const Block& b, const float* inL, const float* inR, float
         for (int i = 0; i < n; i += width / 2)
         {
             W y = load<W> (unsaturated + i);
-            if constexpr (digital)
+            if constexpr (ramped)
+            {
+                // Both channels of a sample share its ramp position.
+                W t;
+                for (int k = 0; k < width; ++k)
+                    t[k] = ramps[i + k / 2];
+                const W before = saturate (y, was.drive);
+                y = before + t * (saturate (y, drive) - before);
+            }
+            else if constexpr (digital)
                 y = y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);
             else
                 y = dsp::tanhOf (drive * y) / drive;

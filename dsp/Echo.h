@@ -59,7 +59,8 @@ private:
     {
         double targetDelay, glide;
         double lowCoeff, highCoeff;
-        double drive, hiss;
+        double drive, hiss; // drive 0: the hard clip
+        double twoPoles; // 1 for the two-pole loop low-pass, 0 for the one-pole
         dsp::Double2 depth; // modulation LFO, warble LFO
         double wobbleDepth;
         dsp::Double2 step; // phase increments of the two LFOs
@@ -72,13 +73,15 @@ private:
     void startAfresh() noexcept;
     Block settingsFor (const Params& p) const noexcept;
     static bool sameSettings (const Params& a, const Params& b) noexcept;
-    // W: the widest vector of doubles of the build the loop is compiled for.
-    template <typename W, bool digital, int wear>
+    static bool rampsBetween (const Block& a, const Block& b) noexcept;
+    // W: the widest vector of doubles of the build the loop is compiled for. ramped: the block
+    // moves from the settings `rampFrom` holds to b's.
+    template <typename W, bool digital, int wear, bool ramped>
     [[gnu::always_inline]] inline void run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
-    template <bool digital, int wear>
+    template <bool digital, int wear, bool ramped>
     void runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #if VESKA_X86
-    template <bool digital, int wear>
+    template <bool digital, int wear, bool ramped>
     __attribute__ ((target ("avx2"))) void runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #endif
 
@@ -87,6 +90,11 @@ private:
     static constexpr int kLongestChunk = 64;
     int chunkLength = 1; // samples per pass, set when preparing
     Block block {};
+    // A change of settings ramps across the block it arrives with, from the last block's settings
+    // (rampFrom) to the new ones: the delay's target, the loop's filters, gain and saturation, the
+    // modulation depths and the repeats' levels, so that a host's automation, sent once a block,
+    // reaches the sound without a step and the loop stores no jump for later repeats to replay.
+    Block rampFrom {};
     Params blockParams;
     bool blockValid = false; // cleared when preparing
     // Left and right in one frame: the main repeat reads both channels at the same delay.

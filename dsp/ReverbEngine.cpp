@@ -163,6 +163,7 @@ void Engine::reset() noexcept
 void Engine::startAfresh() noexcept
 {
     appliedValid = false;
+    ramping = earlyMoving = gravityMoving = false;
     gravityJitterA = tables::gravityJitterA;
     gravityJitterB = tables::gravityJitterB;
 
@@ -180,6 +181,41 @@ int64_t Engine::memorySamples() const noexcept
 {
     return int64_t (lines.length) + predelayL.length() + erLine.length() + gravityLine.length() + shimmerLine.length()
            + int64_t (numStages) * diffuseL[0].ring.length();
+}
+
+void Engine::holdRampStart() noexcept
+{
+    from.feedback = feedback;
+    from.dampCoef = damping[0].coef;
+    from.modDepth = modDepth;
+    from.shimmer = params.shimmer;
+    from.erLevel = erLevel;
+    from.inputGain = inputGain;
+    from.outputGain = outputGain;
+    from.sizeTarget = sizeTarget;
+    from.predelayTarget = predelayTarget;
+    from.gravityTarget = params.gravity;
+    from.erTap = erTap;
+    from.erGainL = erGainL;
+    from.erGainR = erGainR;
+    from.gravityTapA = gravityTapA;
+    from.gravityTapB = gravityTapB;
+}
+
+bool Engine::rampStartDiffers() const noexcept
+{
+    return from.feedback != feedback || from.dampCoef != damping[0].coef || from.modDepth != modDepth || from.shimmer != params.shimmer
+           || from.erLevel != erLevel || from.inputGain != inputGain || from.outputGain != outputGain || from.sizeTarget != sizeTarget
+           || from.predelayTarget != predelayTarget || from.gravityTarget != params.gravity || from.erTap != erTap || from.erGainL != erGainL
+           || from.erGainR != erGainR || from.gravityTapA != gravityTapA || from.gravityTapB != gravityTapB;
+}
+
+void Engine::planRamp (int n) noexcept
+{
+    const auto length = float (rampLength);
+    for (int i = 0; i < n; ++i)
+        rampRun[size_t (i)] = float (rampDone + i + 1) / length;
+    rampDone += n;
 }
 
 bool Engine::sameSettings (const Params& a, const Params& b) noexcept
@@ -209,6 +245,12 @@ void Engine::applyParams (const Params& p, bool snap)
     // skipping the work keeps short blocks cheap.
     if (! snap && appliedValid && sameSettings (p, params))
         return;
+    // A change while the engine runs ramps across the next block from where the last one left
+    // it; a snap, or the first record after preparing, takes effect at once. A second record
+    // before that block keeps the first one's starting point.
+    const bool rampFromHere = ! snap && appliedValid;
+    if (rampFromHere && ! ramping)
+        holdRampStart();
     appliedValid = true;
 
     params = p;
@@ -313,9 +355,19 @@ void Engine::applyParams (const Params& p, bool snap)
     shimmerFeedback = shimmerFeedbackGain;
     outputGain = v.outputGain;
 
+    ramping = rampFromHere && rampStartDiffers();
+    earlyMoving = ramping && (from.erTap != erTap || from.erGainL != erGainL || from.erGainR != erGainR);
+    gravityMoving = ramping && (from.gravityTapA != gravityTapA || from.gravityTapB != gravityTapB);
+
     // The input stages write a whole pass into the early-reflection and gravity rings before the
-    // taps read it, so a pass must not reach round to the oldest sample a tap still needs.
-    const int32_t longestErTap = *std::max_element (erTap.begin(), erTap.end());
+    // taps read it, so a pass must not reach round to the oldest sample a tap still needs (the
+    // old taps' too, while they fade out).
+    int32_t longestErTap = *std::max_element (erTap.begin(), erTap.end());
+    if (earlyMoving)
+        longestErTap = std::max (longestErTap, *std::max_element (from.erTap.begin(), from.erTap.end()));
+    if (gravityMoving)
+        for (const auto* taps : { &from.gravityTapA, &from.gravityTapB })
+            longestGravityTap = std::max (longestGravityTap, *std::max_element (taps->begin(), taps->end()));
     chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
@@ -330,7 +382,7 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     // the pass takes them as they stand.
     float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
     const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
-    const bool settled = pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
+    const bool settled = ! ramping && pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
                          && stretch + (stretchTarget - stretch) * sizeGlide == stretch && grav + (gravTarget - grav) * gravityGlide == grav;
     if (settled)
     {
@@ -342,10 +394,18 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     {
         for (size_t i = 0; i < size_t (n); ++i)
         {
-            pre += (preTarget - pre) * predelayGlide;
+            float preGoal = preTarget, stretchGoal = stretchTarget, gravGoal = gravTarget;
+            if (ramping)
+            {
+                const float t = rampRun[i];
+                preGoal = from.predelayTarget + t * (preTarget - from.predelayTarget);
+                stretchGoal = from.sizeTarget + t * (stretchTarget - from.sizeTarget);
+                gravGoal = from.gravityTarget + t * (gravTarget - from.gravityTarget);
+            }
+            pre += (preGoal - pre) * predelayGlide;
             frozen += (freezeTarget - frozen) * freezeGlide;
-            stretch += (stretchTarget - stretch) * sizeGlide;
-            grav += (gravTarget - grav) * gravityGlide;
+            stretch += (stretchGoal - stretch) * sizeGlide;
+            grav += (gravGoal - grav) * gravityGlide;
             predelayRun[i] = pre;
             freezeRun[i] = frozen;
             sizeRun[i] = stretch;
@@ -437,11 +497,31 @@ template <typename V, size_t numTaps>
     }
 }
 
+// What the old settings gave, faded into what the new ones give over the ramp: into, at ramp
+// position t, becomes faded + t * (into - faded).
+template <typename V>
+[[gnu::always_inline]] inline void crossfadeInto (float* into, const float* faded, const float* ramp, int n) noexcept
+{
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        const V old = load<V> (faded + i);
+        store (into + i, old + load<V> (ramp + i) * (load<V> (into + i) - old));
+    }
+}
+
 template <typename V>
 inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
     sumTaps<V> (erLine, firstWrite, n, erTap, erGainL, earlyL.data());
     sumTaps<V> (erLine, firstWrite, n, erTap, erGainR, earlyR.data());
+    // Taps that move would jump through the signal: the old set fades out instead.
+    if (earlyMoving)
+    {
+        sumTaps<V> (erLine, firstWrite, n, from.erTap, from.erGainL, fadingL.data());
+        sumTaps<V> (erLine, firstWrite, n, from.erTap, from.erGainR, fadingR.data());
+        crossfadeInto<V> (earlyL.data(), fadingL.data(), rampRun.data(), n);
+        crossfadeInto<V> (earlyR.data(), fadingR.data(), rampRun.data(), n);
+    }
 }
 
 template <typename V>
@@ -449,6 +529,13 @@ inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
     sumTaps<V> (gravityLine, firstWrite, n, gravityTapA, gravityGain, gravityL.data());
     sumTaps<V> (gravityLine, firstWrite, n, gravityTapB, gravityGain, gravityR.data());
+    if (gravityMoving)
+    {
+        sumTaps<V> (gravityLine, firstWrite, n, from.gravityTapA, gravityGain, fadingL.data());
+        sumTaps<V> (gravityLine, firstWrite, n, from.gravityTapB, gravityGain, fadingR.data());
+        crossfadeInto<V> (gravityL.data(), fadingL.data(), rampRun.data(), n);
+        crossfadeInto<V> (gravityR.data(), fadingR.data(), rampRun.data(), n);
+    }
 }
 
 namespace
@@ -633,13 +720,15 @@ inline void Engine::planLineReads (int n) noexcept
         step[g] = load<V> (lfoStep.data() + g * width);
         start[g] = load<Ints> (lineStart + g * width);
     }
-    const float depth = modDepth;
     const auto longest = dsp::splat<V> (float (maxDelay));
     const int32_t mask = lines.mask;
 
     for (size_t i = 0; i < size_t (n); ++i)
     {
         const float size = sizeRun[i];
+        float depth = modDepth;
+        if (ramping)
+            depth = from.modDepth + rampRun[i] * (modDepth - from.modDepth);
         // The lines are read before the sample's write: the newer of the two samples read lies
         // `whole` back from the newest, the older one more.
         const int32_t newest = lines.write + int32_t (i) - 1;
@@ -671,7 +760,7 @@ inline void Engine::runNetwork (int n) noexcept
     V damped[parts];
     for (size_t g = 0; g < parts; ++g)
         damped[g] = load<V> (states + g * width);
-    const float dampCoef = damping[0].coef;
+    const float settledCoef = damping[0].coef;
     const float* const memory = lines.memory.data();
 
     for (size_t i = 0; i < size_t (n); ++i)
@@ -679,6 +768,9 @@ inline void Engine::runNetwork (int n) noexcept
         if (i % floatsPerCacheLine == 0)
             prefetchWrites (int32_t (i));
         const float frozen = freezeRun[i];
+        float dampCoef = settledCoef;
+        if (ramping)
+            dampCoef = from.dampCoef + rampRun[i] * (settledCoef - from.dampCoef);
         V a[parts], b[parts];
         readPairs (memory, lineRead[i].older, a, b);
 
@@ -755,11 +847,15 @@ inline void Engine::runShimmer (int n) noexcept
     // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
     // the held tail does not keep climbing.
     const float amount = params.shimmer, loop = shimmerFeedback;
+    if (ramping)
+        for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+            store (shimmerRun.data() + i, from.shimmer + load<V> (rampRun.data() + i) * (amount - from.shimmer));
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
         const V sh = dsp::tanhApprox (shimmerDrive * load<V> (shimmerOut.data() + i)) * (1.0f / shimmerDrive);
         store (shimmerOut.data() + i, sh);
-        store (shimmerIn.data() + i, (1.0f - load<V> (freezeRun.data() + i)) * amount * loop * sh);
+        const V unfrozen = 1.0f - load<V> (freezeRun.data() + i);
+        store (shimmerIn.data() + i, (ramping ? unfrozen * load<V> (shimmerRun.data() + i) : unfrozen * amount) * loop * sh);
     }
 }
 
@@ -778,6 +874,21 @@ inline void Engine::writeLines (int n) noexcept
         // Written on from `write` even past the line's end; what lands there is moved round below.
         float* const to = line + write;
         int i = 0;
+        if (ramping)
+        {
+            // The loop gain and the input gain on their way to the new settings: both feed the line.
+            const float loopFrom = from.feedback[j], feedFrom = from.inputGain;
+            for (; i < n; ++i)
+            {
+                const float t = rampRun[size_t (i)];
+                const float loopNow = loopFrom + t * (loop - loopFrom);
+                const float gain = (loopNow + freezeRun[size_t (i)] * (1.0f - loopNow)) * hadamardNorm;
+                float next = gain * mixed[i] + (feedFrom + t * (feed - feedFrom)) * side[i];
+                if constexpr (withShimmer)
+                    next += sign * shimmerIn[size_t (i)];
+                to[i] = next;
+            }
+        }
         for (; i + width <= n; i += width)
         {
             const V gain = (loop + load<V> (freezeRun.data() + i) * gap) * hadamardNorm;
@@ -807,6 +918,11 @@ inline void Engine::writeOutputs (float* outL, float* outR, int n) noexcept
 {
     const float level = erLevel;
     const float shimmerMix = shimmerOutputGain * params.shimmer;
+    if (ramping)
+    {
+        writeRampedOutputs<V, withShimmer> (outL, outR, n);
+        return;
+    }
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
         V yL = load<V> (tailL.data() + i) + level * load<V> (earlyL.data() + i);
@@ -836,13 +952,50 @@ inline void Engine::writeOutputs (float* outL, float* outR, int n) noexcept
     outHpR.state = dcR;
 }
 
+// The same while the levels ramp: the early reflections, the shimmer and the make-up gain.
+template <typename V, bool withShimmer>
+inline void Engine::writeRampedOutputs (float* outL, float* outR, int n) noexcept
+{
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+    {
+        const V t = load<V> (rampRun.data() + i);
+        const V level = from.erLevel + t * (erLevel - from.erLevel);
+        V yL = load<V> (tailL.data() + i) + level * load<V> (earlyL.data() + i);
+        V yR = load<V> (tailR.data() + i) + level * load<V> (earlyR.data() + i);
+        if constexpr (withShimmer)
+        {
+            const V sh = shimmerOutputGain * load<V> (shimmerRun.data() + i) * load<V> (shimmerOut.data() + i);
+            yL += sh;
+            yR += sh;
+        }
+        store (tailL.data() + i, yL);
+        store (tailR.data() + i, yR);
+    }
+
+    float dcL = outHpL.state, dcR = outHpR.state;
+    const float dcCoef = outHpL.coef;
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        const float makeUp = from.outputGain + rampRun[i] * (outputGain - from.outputGain);
+        const float yL = tailL[i], yR = tailR[i];
+        dcL += (yL - dcL) * dcCoef;
+        dcR += (yR - dcR) * dcCoef;
+        outL[i] = (yL - dcL) * makeUp;
+        outR[i] = (yR - dcR) * makeUp;
+    }
+    outHpL.state = dcL;
+    outHpR.state = dcR;
+}
+
 int Engine::networkPassLimit() const noexcept
 {
     // The network's writes wait for the end of a pass, so every read in it must reach back past
     // the pass's first sample: no line may be read fewer than n samples back. The shortest read
     // while the size glides to its target, less a sample for the rounding of the delay's sum.
     const float shortestLine = *std::min_element (baseLength.begin(), baseLength.end());
-    const float shortestRead = shortestLine * std::min (sizeNow, sizeTarget) - std::abs (modDepth) + 2.0f;
+    const float shortestSize = std::min ({ sizeNow, sizeTarget, ramping ? from.sizeTarget : sizeTarget });
+    const float deepest = std::max (std::abs (modDepth), ramping ? std::abs (from.modDepth) : 0.0f);
+    const float shortestRead = shortestLine * shortestSize - deepest + 2.0f;
     return shortestRead > 3.0f ? int (std::min (shortestRead, float (chunkCapacity + 2))) - 2 : 1;
 }
 
@@ -856,14 +1009,16 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
         std::fill_n (outR, numSamples, 0.0f);
         return;
     }
+    rampLength = numSamples;
+    rampDone = 0;
 #if VESKA_X86
     if (useAvx2)
-    {
         renderAvx2 (inL, inR, outL, outR, numSamples);
-        return;
-    }
+    else
 #endif
-    renderPortable (inL, inR, outL, outR, numSamples);
+        renderPortable (inL, inR, outL, outR, numSamples);
+    // The block has reached the new settings.
+    ramping = earlyMoving = gravityMoving = false;
 }
 
 void Engine::renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
@@ -882,8 +1037,8 @@ template <typename V>
 inline void Engine::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
-    const bool earlyOn = erLevel > 0.0f;
-    const bool shimmerOn = params.shimmer > shimmerGate;
+    const bool earlyOn = erLevel > 0.0f || (ramping && from.erLevel > 0.0f);
+    const bool shimmerOn = params.shimmer > shimmerGate || (ramping && from.shimmer > shimmerGate);
     const int passLimit = std::min (chunkLimit, networkPassLimit());
 
     for (int start = 0; start < numSamples;)
@@ -891,6 +1046,8 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
         const int n = std::min (passLimit, numSamples - start);
         const int32_t erFirst = erLine.write;
         const int32_t gravityFirst = gravityLine.write;
+        if (ramping)
+            planRamp (n);
 
         runInputStages<V> (inL + start, inR + start, n, freezeTarget);
 

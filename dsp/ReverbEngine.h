@@ -126,8 +126,15 @@ private:
     [[gnu::always_inline]] inline void writeLines (int n) noexcept;
     template <typename V, bool withShimmer>
     [[gnu::always_inline]] inline void writeOutputs (float* outL, float* outR, int n) noexcept;
+    template <typename V, bool withShimmer>
+    [[gnu::always_inline]] inline void writeRampedOutputs (float* outL, float* outR, int n) noexcept;
     [[gnu::always_inline]] inline void prefetchWrites (int32_t ahead) const noexcept;
     int networkPassLimit() const noexcept;
+    // The block's ramp position of each sample of a pass, 1 at the block's last sample.
+    void planRamp (int n) noexcept;
+    // The settings that ramp, as they stand now, for the start of the next block's ramp.
+    void holdRampStart() noexcept;
+    bool rampStartDiffers() const noexcept;
     // The state that is not memory, as prepare leaves it.
     void startAfresh() noexcept;
 
@@ -185,6 +192,29 @@ private:
     float freezeNow = 0.0f;
     float gravityNow = 0.0f;
 
+    // What a change of settings ramps across the next block, from where the last block left it
+    // (`from`) to what applyParams set, in a straight line that ends on the new value at the block's
+    // last sample: a host sends its automation once a block, and a step there would be heard as a
+    // buzz at the block rate. The glides (size, pre-delay, gravity) take the ramp as their target,
+    // so they keep their time constants and no longer turn sharply at a block's start. Nothing
+    // ramps while the settings hold, and then the loops run exactly as without ramps.
+    struct RampStart
+    {
+        std::array<float, numLines> feedback {};
+        float dampCoef = 0.0f, modDepth = 0.0f, shimmer = 0.0f;
+        float erLevel = 0.0f, inputGain = 0.0f, outputGain = 0.0f;
+        float sizeTarget = 0.0f, predelayTarget = 0.0f, gravityTarget = 0.0f;
+        // Tap sets that move are crossfaded, old to new, over the block.
+        std::array<int32_t, numEarly> erTap {};
+        std::array<float, numEarly> erGainL {}, erGainR {};
+        std::array<int32_t, numGravityTaps> gravityTapA {}, gravityTapB {};
+    };
+    RampStart from;
+    bool ramping = false; // a change waits to be ramped across the next block
+    bool earlyMoving = false, gravityMoving = false; // the tap sets differ from `from`'s
+    int rampLength = 1, rampDone = 0; // the block being ramped and how far it has gone
+    std::array<float, chunkCapacity> rampRun {};
+
     // Derived in applyParams so the sample loop does not redo it.
     std::array<float, numLines> feedbackGap {}; // 1 - feedback: what freezing adds to each loop gain
     int chunkLimit = 3; // largest pass for which no tap read is overwritten by the pass's own writes
@@ -193,7 +223,9 @@ private:
     std::array<float, chunkCapacity> netInL {}, netInR {};
     std::array<float, chunkCapacity> earlyL {}, earlyR {};
     std::array<float, chunkCapacity> gravityL {}, gravityR {};
+    std::array<float, chunkCapacity> fadingL {}, fadingR {}; // the old tap set's sums, while a crossfade runs
     std::array<float, chunkCapacity> predelayRun {}, freezeRun {}, sizeRun {}, gravityRun {};
+    std::array<float, chunkCapacity> shimmerRun {}; // the shimmer amount, while it ramps
     std::array<float, chunkCapacity> scratch {};
 
     // The shimmer's read positions do not depend on the signal, so they are worked out for a

@@ -118,7 +118,8 @@ void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInp
     const float inputPeak = peakOf (buffer, numInputs, n);
     meterInDb.store (juce::Decibels::gainToDecibels (inputPeak));
 
-    const auto settings = readBlockParams (parameters, hostBpm.load());
+    auto settings = readBlockParams (parameters, hostBpm.load());
+    holdSwitchesWhileFading (settings, n);
     const auto& chain = settings.chain;
     engine.applyParams (settings.verb, false);
 
@@ -126,14 +127,17 @@ void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInp
     // The engines' own output, before the tail mode can hide it: what the lines still hold. Only
     // wanted while nothing comes in.
     const float enginePeak = inputPeak == 0.0f ? peakOf (wetBuffer, 2, n) : 1.0f;
+    spaceFade.apply (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
     shapeWet (chain, n);
+    tailFade.apply (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
     meterWetDb.store (juce::Decibels::gainToDecibels (peakOf (wetBuffer, 2, n)));
 
     mixDryAndWet (chain.mix, n);
     // Reverb into echo: the echo repeats the mix, dry and reverb in the proportion the mix sets.
     if (chain.order == Order::ReverbIntoEcho)
-        echo.process (outBuffer.getReadPointer (0), outBuffer.getReadPointer (1), echoBuffer.getWritePointer (0), echoBuffer.getWritePointer (1), n, settings.echo);
+        runEcho (outBuffer.getReadPointer (0), outBuffer.getReadPointer (1), settings.echo, n);
     addEchoReturn (chain.echoLevel, n);
+    echoLevelNow = chain.echoLevel;
 
     gainMatch.measure (dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1), outBuffer.getReadPointer (0), outBuffer.getReadPointer (1), n);
     applyOutputStage (chain, n);
@@ -179,6 +183,27 @@ bool ReverbProcessor::soundsWithoutInput() const
     return parameters.creative.freeze.get() || (parameters.echo.wear.getIndex() != 0 && parameters.echo.level.get() > 0.0f);
 }
 
+// A switch that would click keeps its old setting while its path fades out, and changes in silence.
+void ReverbProcessor::holdSwitchesWhileFading (BlockParams& settings, int n)
+{
+    settings.verb.space = spaceFade.settingFor (settings.verb.space, n);
+    settings.chain.tail = tailFade.settingFor (settings.chain.tail, n);
+    settings.verb.decay = reverbDecay (settings.chain.tail, settings.chain.decay);
+    const auto voice = echoFade.settingFor ({ settings.chain.order, settings.echo.type, settings.echo.wear, settings.echo.ratio }, n);
+    settings.chain.order = voice.order;
+    settings.echo.type = voice.type;
+    settings.echo.wear = voice.wear;
+    settings.echo.ratio = voice.ratio;
+}
+
+void ReverbProcessor::runEcho (const float* inL, const float* inR, const echo::Params& p, int n)
+{
+    float* echoL = echoBuffer.getWritePointer (0);
+    float* echoR = echoBuffer.getWritePointer (1);
+    echo.process (inL, inR, echoL, echoR, n, p);
+    echoFade.apply (echoL, echoR, n);
+}
+
 void ReverbProcessor::followHostTempo()
 {
     if (auto* playHead = getPlayHead())
@@ -217,20 +242,32 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
     {
         case Order::EchoIntoReverb:
         {
-            echo.process (dryL, dryR, echoL, echoR, n, settings.echo);
-            const float level = settings.chain.echoLevel;
+            runEcho (dryL, dryR, settings.echo, n);
+            const float level = settings.chain.echoLevel, from = echoLevelNow;
             // At level 0 the reverb hears the input as it is (the echo's output is always finite).
-            if (level == 0.0f)
+            if (level == 0.0f && from == 0.0f)
             {
                 engine.process (dryL, dryR, wetL, wetR, n);
                 break;
             }
             float* inL = reverbInBuffer.getWritePointer (0);
             float* inR = reverbInBuffer.getWritePointer (1);
-            for (int i = 0; i < n; ++i)
+            if (level == from)
             {
-                inL[i] = dryL[i] + level * echoL[i];
-                inR[i] = dryR[i] + level * echoR[i];
+                for (int i = 0; i < n; ++i)
+                {
+                    inL[i] = dryL[i] + level * echoL[i];
+                    inR[i] = dryR[i] + level * echoR[i];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float ramped = from + float (i + 1) / float (n) * (level - from);
+                    inL[i] = dryL[i] + ramped * echoL[i];
+                    inR[i] = dryR[i] + ramped * echoR[i];
+                }
             }
             engine.process (inL, inR, wetL, wetR, n);
             break;
@@ -240,7 +277,7 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
             break;
         case Order::SideBySide:
             engine.process (dryL, dryR, wetL, wetR, n);
-            echo.process (dryL, dryR, echoL, echoR, n, settings.echo);
+            runEcho (dryL, dryR, settings.echo, n);
             break;
     }
 }
@@ -284,19 +321,31 @@ void ReverbProcessor::mixDryAndWet (float mix, int n)
 }
 
 // The echo comes back after the mix, in every order, ducked together with the reverb. At level 0
-// it adds nothing (its output is always finite), so the loop is skipped.
+// it adds nothing (its output is always finite), so the loop is skipped. A new level ramps across
+// the block from the last one.
 void ReverbProcessor::addEchoReturn (float echoLevel, int n)
 {
-    if (echoLevel == 0.0f)
+    const float from = echoLevelNow;
+    if (echoLevel == 0.0f && from == 0.0f)
         return;
     const float* duckGains = duckGainBuffer.getReadPointer (0);
     const float* echoL = echoBuffer.getReadPointer (0);
     const float* echoR = echoBuffer.getReadPointer (1);
     float* outL = outBuffer.getWritePointer (0);
     float* outR = outBuffer.getWritePointer (1);
+    if (echoLevel == from)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float echoGain = duckGains[i] * echoLevel;
+            outL[i] += echoGain * echoL[i];
+            outR[i] += echoGain * echoR[i];
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
-        const float echoGain = duckGains[i] * echoLevel;
+        const float echoGain = duckGains[i] * (from + float (i + 1) / float (n) * (echoLevel - from));
         outL[i] += echoGain * echoL[i];
         outR[i] += echoGain * echoR[i];
     }

@@ -14,6 +14,8 @@ double echoTimeMs (const ParameterReferences::Echo& echo, float hostBpm)
     return juce::jlimit ((double) limits::echoTimeMinMs, (double) limits::echoTimeMaxMs, kEchoDivs[index].beats * 60000.0 / hostBpm);
 }
 
+float reverbDecay (Tail tail, float decay) { return tail == Tail::Gated ? std::max (2.0f * decay, 2.5f) : decay; }
+
 BlockParams readBlockParams (const ParameterReferences& parameters, float hostBpm)
 {
     const auto& reverb = parameters.reverb;
@@ -36,8 +38,7 @@ BlockParams readBlockParams (const ParameterReferences& parameters, float hostBp
 
     auto& verb = settings.verb;
     verb.space = reverb.space.getIndex();
-    // The gated tail cuts the reverb off, so the engine rings longer behind the gate.
-    verb.decay = chain.tail == Tail::Gated ? std::max (2.0f * chain.decay, 2.5f) : chain.decay;
+    verb.decay = reverbDecay (chain.tail, chain.decay);
     verb.size = reverb.size.get() / 100.0f;
     verb.predelayMs = reverb.predelay.get();
     verb.tone = reverb.tone.get() / 100.0f;

@@ -28,6 +28,10 @@ struct BlockParams
     ChainParams chain;
 };
 
+// The decay the reverb runs with: the gated tail cuts the reverb off, so the engine rings longer
+// behind the gate.
+float reverbDecay (Tail tail, float decay);
+
 // Reads every parameter once, as its plain value, into the three records. Preparation and every
 // block take their settings from here, so what preparation starts from is exactly what the next
 // block asks for.

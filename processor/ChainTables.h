@@ -11,6 +11,10 @@ inline constexpr double outputRampSeconds = 0.03;
 inline constexpr double compareRampSeconds = 0.02;
 inline constexpr double matchRampSeconds = 0.3; // multiplicative: a gain glides evenly in decibels
 
+// A switch that would click (the space, the tail mode, the order, the echo's type, wear and second tap)
+// fades its path out over this long, changes in silence and fades it in again over as long.
+inline constexpr double switchFadeSeconds = 0.005;
+
 // Below this (-120 dBFS) the output counts as silence, for resting the engines when nothing comes in.
 inline constexpr float idleBelowGain = 1.0e-6f;
 } // namespace processing::tables

@@ -322,6 +322,9 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputSmooth.reset (sampleRate, processing::tables::outputRampSeconds);
     compareSmooth.reset (sampleRate, processing::tables::compareRampSeconds);
     matchSmooth.reset (sampleRate, processing::tables::matchRampSeconds);
+    spaceFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
+    tailFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
+    echoFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
     startFrom (settings);
 
     // Every line is empty, so the chain rests until something comes in.
@@ -342,6 +345,10 @@ void ReverbProcessor::startFrom (const BlockParams& settings)
     outputSmooth.setCurrentAndTargetValue (chain.outputGain);
     compareSmooth.setCurrentAndTargetValue (chain.compare ? 1.0f : 0.0f);
     matchSmooth.setCurrentAndTargetValue (1.0f); // the averages start empty, which asks for no correction
+    spaceFade.reset (settings.verb.space);
+    tailFade.reset (chain.tail);
+    echoFade.reset ({ chain.order, settings.echo.type, settings.echo.wear, settings.echo.ratio });
+    echoLevelNow = chain.echoLevel;
 }
 
 size_t ReverbProcessor::memoryBytes() const noexcept

@@ -7,6 +7,7 @@
 #include "dsp/Echo.h"
 #include "dsp/GainMatch.h"
 #include "dsp/ReverbEngine.h"
+#include "dsp/SwitchFade.h"
 #include "dsp/WetShaping.h"
 #include "presets/Bank.h"
 #include "processor/BlockParams.h"
@@ -89,6 +90,8 @@ private:
     void applyOutputStage (const ChainParams& chain, int n);
     void writeOutput (juce::AudioBuffer<float>& buffer, int numOutputs, int n) const;
     void processAwake (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
+    void holdSwitchesWhileFading (BlockParams& settings, int n);
+    void runEcho (const float* inL, const float* inR, const echo::Params& p, int n);
     void startFrom (const BlockParams& settings);
     void countQuiet (float inputPeak, float wetPeak, float outputPeak, const BlockParams& settings, int n);
     void goIdle (float width) noexcept;
@@ -112,6 +115,22 @@ private:
     // output quiet; at idleAfterSamples, every line has emptied.
     bool idle = false;
     int64_t quietSamples = 0, idleAfterSamples = 0;
+
+    // The switches that would click wait for their path to fade out, then fade it in again: the
+    // space fades the reverb's output, the tail mode the shaped wet signal, and the order (where the
+    // echo comes in) and the echo's type, wear and second tap the echo's output.
+    struct EchoVoice
+    {
+        Order order;
+        int32_t type, wear;
+        double ratio;
+        bool operator== (const EchoVoice&) const = default;
+    };
+    dsp::SwitchFade<int32_t> spaceFade;
+    dsp::SwitchFade<Tail> tailFade;
+    dsp::SwitchFade<EchoVoice> echoFade;
+    // The echo level the last block ended on: a change ramps across the next block.
+    float echoLevelNow = 0.0f;
 
     juce::SmoothedValue<float> mixSmooth, outputSmooth, compareSmooth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> matchSmooth { 1.0f };

@@ -632,21 +632,27 @@ TEST (EchoGlide, TimeChangesGlideWithTheTypesTimeConstantFromAJumpStart)
         const auto first = render (echo, impulses (size_t (0.5 * kRate), { 0 }), settings (c.type, kClean, 200.0, 0.0));
         EXPECT_NEAR ((double) argmaxOf (first.left, 0, first.size()), from, c.toleranceSamples);
 
-        // Then 100 ms: an impulse sent at n0 comes back at the n where n - n0 equals the delay,
-        // which after n + 1 samples of glide is to + (from - to) * exp(-(n + 1) / (tau fs)).
+        // Then 100 ms, in blocks of 512: the target moves to it in a straight line across the first
+        // block, and the delay follows the target with the type's time constant. An impulse sent
+        // at n0 comes back at the n where n - n0 equals the delay.
+        constexpr int block = 512;
         std::vector<size_t> sent;
         for (size_t n0 = 0; n0 <= 6000; n0 += 500)
             sent.push_back (n0);
-        const auto out = render (echo, impulses (size_t (1.5 * kRate), sent), settings (c.type, kClean, 100.0, 0.0));
+        const auto out = render (echo, impulses (size_t (1.5 * kRate), sent), settings (c.type, kClean, 100.0, 0.0), block);
+        std::vector<double> delayAt (out.size());
+        const double follow = 1.0 - std::exp (-1.0 / (c.tauSeconds * kRate));
+        double delay = from;
+        for (size_t n = 0; n < delayAt.size(); ++n)
+        {
+            const double target = n < block ? from + double (n + 1) / block * (to - from) : to;
+            delayAt[n] = delay += (target - delay) * follow;
+        }
         auto arrival = [&] (double n0) {
-            double lo = n0, hi = n0 + from + 10.0;
-            for (int i = 0; i < 100; ++i)
-            {
-                const double n = 0.5 * (lo + hi);
-                const double delay = to + (from - to) * std::exp (-(n + 1.0) / (c.tauSeconds * kRate));
-                (n - n0 < delay ? lo : hi) = n;
-            }
-            return lo;
+            size_t n = size_t (n0);
+            while (n + 1 < delayAt.size() && double (n + 1) - n0 < delayAt[n + 1])
+                ++n;
+            return double (n) + (delayAt[n] - (double (n) - n0)) / (1.0 + delayAt[n] - delayAt[n + 1]);
         };
         for (size_t k = 0; k < sent.size(); ++k)
         {
@@ -672,9 +678,11 @@ TEST (EchoBlocks, BlockSizeDoesNotChangeTheOutput)
         for (int32_t wear = 0; wear < 3; ++wear)
         {
             SCOPED_TRACE (testing::Message() << kTypeNames[type] << "/" << kWearNames[wear]);
-            // A time change on a boundary that every block size shares.
-            const ParamsAt paramsAt = [=] (size_t first) {
-                auto p = settings (type, wear, first < 9 * 4096 ? 50.0 : 20.0, 0.9, 0.3, 0.5);
+            // Settings held: the modulation, wobble, dropouts and grit run on across blocks. (A
+            // change of settings ramps across the block it comes with, which does depend on the
+            // block.)
+            const ParamsAt paramsAt = [=] (size_t) {
+                auto p = settings (type, wear, 50.0, 0.9, 0.3, 0.5);
                 p.rateHz = 3.0;
                 return p;
             };

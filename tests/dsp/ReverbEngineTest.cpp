@@ -375,10 +375,12 @@ TEST (ReverbShimmer, ResumesFromWhereItStopped)
         params.shimmer = 0.5f;
         auto engine = preparedEngine (params);
         render (*engine, params, noise (0.1, 3));
-        auto neverPaused = std::make_unique<verb::Engine> (*engine);
 
+        // Turned down, the shimmer ramps out across one block and then rests.
         auto pausedParams = params;
         pausedParams.shimmer = c.pausedAt;
+        render (*engine, pausedParams, noise (512.0 / rate, 6));
+        auto neverPaused = std::make_unique<verb::Engine> (*engine);
         render (*engine, pausedParams, noise (0.1, 4));
         render (*engine, params, noise (0.05, 5));
         render (*neverPaused, params, noise (0.05, 5));
@@ -546,8 +548,9 @@ TEST (ReverbParams, OutOfRangeSettingsActAsTheNearestLimit)
 
 TEST (ReverbParams, OutputDoesNotDependOnTheBlockSize)
 {
-    // Three settings, each changed at a multiple of every block size, with glides running
-    // (size and pre-delay move without snap) and freeze switching on and off.
+    // Settings held, but for freeze switching on and off at a multiple of every block size, so
+    // that its glide runs across passes and blocks. (A change of the other settings ramps across
+    // the block it comes with, which does depend on the block.)
     verb::Params first;
     first.space = 0;
     first.size = 0.2f;
@@ -557,16 +560,13 @@ TEST (ReverbParams, OutputDoesNotDependOnTheBlockSize)
     first.mod = 1.0f;
     verb::Params second = first;
     second.freeze = true;
-    verb::Params third = first;
-    third.space = 4;
-    third.decay = 9.0f;
-    const verb::Params schedule[] { first, second, third };
+    const verb::Params schedule[] { first, second, first };
     constexpr size_t stretch = 3 * 4096;
     const auto in = noise (3.0 * double (stretch) / rate, 17);
 
     auto renderInBlocks = [&] (size_t blockSize)
     {
-        auto engine = preparedEngine (verb::Params {});
+        auto engine = preparedEngine (first);
         Stereo out { std::vector<float> (in.size()), std::vector<float> (in.size()) };
         for (size_t start = 0; start < in.size(); start += blockSize)
         {

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -51,8 +52,9 @@ struct Rig
     void prepare() { processor.prepareToPlay (sampleRate, block); }
 
     // Runs the input (one vector per input channel) through the processor in blocks of `block`
-    // and returns one vector per output channel.
-    Channels run (const Channels& input, int blockSize = 0)
+    // and returns one vector per output channel. beforeBlock, when given, is called with each
+    // block's first sample before the block, as a host sends automation.
+    Channels run (const Channels& input, int blockSize = 0, const std::function<void (int)>& beforeBlock = {})
     {
         blockSize = blockSize > 0 ? blockSize : block;
         const int nIn = processor.getTotalNumInputChannels();
@@ -65,6 +67,8 @@ struct Rig
         for (int start = 0; start < length; start += blockSize)
         {
             const int n = std::min (blockSize, length - start);
+            if (beforeBlock)
+                beforeBlock (start);
             buffer.setSize (std::max (nIn, nOut), n, false, false, true);
             buffer.clear();
             for (int ch = 0; ch < nIn; ++ch)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "processor/ChainTables.h"
 #include "tests/processor/Rig.h"
 #include "tests/support/Measure.h"
 
@@ -81,8 +82,11 @@ TEST (WetShaping, GateOpenOnASteadyToneIsTheEngineTimesTheMakeup)
 
 TEST (WetShaping, AnyOtherTailLeavesTheGateToOpenFromShut)
 {
-    // A gated tail at decay 1.25 s and the others at 2.5 s give the engine the same decay, so
-    // the processors below differ only in what the gate does after the block in between.
+    // A change of tail fades the wet signal out over the end of the block that asks for it, and
+    // the new tail takes over, fading in, with the next block. A gated tail at decay 1.25 s and
+    // the others at 2.5 s give the engine the same decay, so each decay change comes with the
+    // block where the tail it belongs to takes over: the processors below then differ only in
+    // what the gate and the fades do.
     auto render = [] (int between)
     {
         Rig rig;
@@ -91,17 +95,23 @@ TEST (WetShaping, AnyOtherTailLeavesTheGateToOpenFromShut)
         const auto input = noise (rig.samples (0.4), 0.5f, 4);
         rig.run ({ slice (input, 0, 9728) }); // the noise keeps the gate fully open
         if (between >= 0)
-            rig.set (ids::tail, (float) between).set (ids::decay, 2.5f);
-        rig.run ({ slice (input, 9728, 10240) });
-        rig.set (ids::tail, 1).set (ids::decay, 1.25f);
-        return rig.run ({ slice (input, 10240, 10752) })[0];
+            rig.set (ids::tail, (float) between);
+        rig.run ({ slice (input, 9728, 10240) }); // the gated tail fades out
+        if (between >= 0)
+            rig.set (ids::decay, 2.5f);
+        rig.run ({ slice (input, 10240, 10752) }); // the other tail, the gate shut
+        rig.set (ids::tail, 1);
+        rig.run ({ slice (input, 10752, 11264) }); // the other tail fades out
+        rig.set (ids::decay, 1.25f);
+        return rig.run ({ slice (input, 11264, 11776) })[0]; // gated again, from shut
     };
     const auto throughout = render (-1);
     const float open = (float) (1.0 - std::exp (-1.0 / (0.0008 * sr)));
+    const float fadeStep = 1.0f / (float) std::lround (processing::tables::switchFadeSeconds * sr);
     for (int between : { 0, 2 })
     {
         const auto reopened = render (between);
-        EXPECT_NEAR (reopened[0] / throughout[0], open, 0.01f) << "tail " << between;
+        EXPECT_NEAR (reopened[0] / throughout[0], open * fadeStep, 0.01f * open * fadeStep) << "tail " << between;
         EXPECT_NEAR (reopened[400] / throughout[400], 1.0f, 0.01f) << "tail " << between;
     }
 }

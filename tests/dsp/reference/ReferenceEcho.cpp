@@ -32,6 +32,15 @@ void ReferenceEcho::prepare (double sr)
     dropCount = 0;
     sampleCount = 0;
     held = {};
+    hasLast = false;
+}
+
+// The settings that ramp across a block when they change.
+bool ReferenceEcho::ramps (const Settings& a, const Settings& b)
+{
+    return a.targetDelay != b.targetDelay || a.lowCoef != b.lowCoef || a.highCoef != b.highCoef || a.twoPoles != b.twoPoles || a.drive != b.drive
+           || a.hiss != b.hiss || a.lfoDepth != b.lfoDepth || a.warbleDepth != b.warbleDepth || a.wobbleDepth != b.wobbleDepth || a.fb != b.fb
+           || a.cs != b.cs || a.sn != b.sn;
 }
 
 double ReferenceEcho::nextUniform()
@@ -82,7 +91,7 @@ void ReferenceEcho::process (const float* inL, const float* inR, float* outL, fl
     const double fh = s.wear == clean ? type.highPassHz : type.agedHighPassHz.value_or (type.highPassHz);
     s.lowCoef = 1.0 - std::exp (-2.0 * pi * fc / fs);
     s.highCoef = 1.0 - std::exp (-2.0 * pi * fh / fs);
-    s.onePole = s.type == digital && s.wear == clean;
+    s.twoPoles = s.type == digital && s.wear == clean ? 0.0 : 1.0;
 
     // 4. Drive and hiss.
     s.drive = s.type == digital ? 0.0 : type.drive;
@@ -109,9 +118,14 @@ void ReferenceEcho::process (const float* inL, const float* inR, float* outL, fl
     s.rightOffset = 0.0021 * fs;
     s.dropGuard = int32_t (0.12 * fs);
 
+    // A change ramps across this block from the last call's settings.
+    const bool ramped = hasLast && ramps (last, s);
+    const Settings was = last;
+    last = s;
+    hasLast = true;
     for (int i = 0; i < numSamples; ++i)
     {
-        processSample (s, inL[i], inR[i]);
+        processSample (s, ramped ? was : s, ramped ? double (i + 1) / double (numSamples) : 1.0, inL[i], inR[i]);
         if (outL != nullptr)
             outL[i] = float (out[0]);
         if (outR != nullptr)
@@ -119,13 +133,14 @@ void ReferenceEcho::process (const float* inL, const float* inR, float* outL, fl
     }
 }
 
-void ReferenceEcho::processSample (const Settings& s, float inL, float inR)
+void ReferenceEcho::processSample (const Settings& s, const Settings& was, double t, float inL, float inR)
 {
     const double fs = sampleRate;
     const auto& wear = echo::kWears[s.wear];
+    auto ramp = [t] (double a, double b) { return a + t * (b - a); };
 
-    // 1. Delay glide.
-    delayNow += (s.targetDelay - delayNow) * (1.0 - s.glide);
+    // 1. Delay glide, toward a target that ramps.
+    delayNow += (ramp (was.targetDelay, s.targetDelay) - delayNow) * (1.0 - s.glide);
 
     // 2. LFO phases.
     phase[0] += s.lfoStep;
@@ -177,9 +192,9 @@ void ReferenceEcho::processSample (const Settings& s, float inL, float inR)
     dropGainNow += (dropLevel - dropGainNow) * 0.004;
 
     // 5. Modulation: every term is 0 or positive.
-    const double m = (0.5 + 0.5 * std::sin (2.0 * pi * phase[0])) * s.lfoDepth
-                     + (0.5 + 0.5 * std::sin (2.0 * pi * phase[1])) * s.warbleDepth
-                     + (0.5 + 0.5 * wobbleNow) * s.wobbleDepth;
+    const double m = (0.5 + 0.5 * std::sin (2.0 * pi * phase[0])) * ramp (was.lfoDepth, s.lfoDepth)
+                     + (0.5 + 0.5 * std::sin (2.0 * pi * phase[1])) * ramp (was.warbleDepth, s.warbleDepth)
+                     + (0.5 + 0.5 * wobbleNow) * ramp (was.wobbleDepth, s.wobbleDepth);
 
     // 6. Delays.
     const double D1 = std::clamp (delayNow + m, 2.0, s.maxD);
@@ -205,22 +220,26 @@ void ReferenceEcho::processSample (const Settings& s, float inL, float inR)
 
         const double t2 = readHermite (o, D2 + (c == 1 ? s.rightOffset : 0.0)) * dropGainNow;
 
-        out[size_t (c)] = s.cs * t1 + s.sn * t2;
+        out[size_t (c)] = ramp (was.cs, s.cs) * t1 + ramp (was.sn, s.sn) * t2;
 
-        const double x = t1 * s.fb + in[c];
+        const double x = t1 * ramp (was.fb, s.fb) + in[c];
         auto& a = lowA[size_t (c)];
         auto& b = lowB[size_t (c)];
         auto& h = high[size_t (c)];
-        a += (x - a) * s.lowCoef;
-        b += (a - b) * s.lowCoef;
-        double y = s.onePole ? a : b;
-        h += (y - h) * s.highCoef;
+        const double lowCoef = ramp (was.lowCoef, s.lowCoef);
+        a += (x - a) * lowCoef;
+        b += (a - b) * lowCoef;
+        // Between the one- and the two-pole loop, a blend while it ramps from one to the other.
+        double y = &was == &s ? (s.twoPoles == 0.0 ? a : b) : a + ramp (was.twoPoles, s.twoPoles) * (b - a);
+        h += (y - h) * ramp (was.highCoef, s.highCoef);
         y = y - h;
 
-        y = s.drive > 0.0 ? std::tanh (s.drive * y) / s.drive : std::clamp (y, -echo::kHardClip, echo::kHardClip);
+        auto saturate = [] (double v, double drive) { return drive > 0.0 ? std::tanh (drive * v) / drive : std::clamp (v, -echo::kHardClip, echo::kHardClip); };
+        const double before = saturate (y, was.drive);
+        y = before + t * (saturate (y, s.drive) - before);
 
         if (s.hiss > 0.0)
-            y += (2.0 * nextUniform() - 1.0) * s.hiss;
+            y += (2.0 * nextUniform() - 1.0) * ramp (was.hiss, s.hiss);
 
         ring[size_t (c)][size_t (write)] = float (y);
     }

@@ -25,7 +25,7 @@ private:
         double targetDelay = 0.0;
         double glide = 0.0; // e: what is left of the gap to the target after one sample
         double lowCoef = 0.0, highCoef = 0.0;
-        bool onePole = false;
+        double twoPoles = 1.0; // 0: the one-pole loop low-pass
         double drive = 0.0; // 0: hard clip
         double hiss = 0.0;
         double lfoDepth = 0.0, warbleDepth = 0.0, wobbleDepth = 0.0;
@@ -35,7 +35,10 @@ private:
         int32_t mask = 0, dropGuard = 0;
     };
 
-    void processSample (const Settings& s, float inL, float inR);
+    // t: where the sample stands in the block's ramp from the last call's settings (`was`) to this
+    // one's, 1 at the block's last sample.
+    void processSample (const Settings& s, const Settings& was, double t, float inL, float inR);
+    static bool ramps (const Settings& a, const Settings& b);
     double nextUniform();
     double readHermite (int channel, double delay) const;
 
@@ -52,5 +55,7 @@ private:
     int64_t sampleCount = 0; // 64 bits: no test runs long enough to wrap it
     std::array<double, 2> held {};
     uint32_t seed = echo::kNoiseSeed;
+    Settings last; // the last call's, once there has been one since preparing
+    bool hasLast = false;
 };
 } // namespace reference

@@ -88,12 +88,25 @@ void ReferenceReverb::prepare (double sr)
     shimmerHp.state = shimmerLp.state = outHpL.state = outHpR.state = 0.0f;
     for (size_t j = 0; j < 8; ++j)
         lfoPhase[j] = float (j) / 8.0f;
+    applied = ramping = false;
+}
+
+ReferenceReverb::Ramped ReferenceReverb::current() const
+{
+    return { feedback, damping[0].coef, modDepth, params.shimmer, erLevel, inputGain, outputGain, sizeTarget, predelayTarget,
+             params.gravity, erTap, erGainL, erGainR, gravityTapA, gravityTapB };
 }
 
 void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
 {
     const auto perMs = float (sampleRate / 1000.0);
     const auto fs = float (sampleRate);
+
+    // Once running, a change ramps across the next block from where the last one ended.
+    const bool rampFromHere = ! snap && applied;
+    if (rampFromHere && ! ramping)
+        from = current();
+    applied = true;
 
     params = p;
     // A snapped record starts the freeze and gravity amounts at its own values, so nothing
@@ -185,6 +198,11 @@ void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
     inputGain = v.inputGain;
     shimmerFeedback = tables::shimmerFeedbackGain;
     outputGain = v.outputGain;
+    ramping = rampFromHere && ! (from == current());
+    if (! ramping)
+        from = current();
+    earlyMoving = from.erTap != erTap || from.erGainL != erGainL || from.erGainR != erGainR;
+    gravityMoving = from.gravityTapA != gravityTapA || from.gravityTapB != gravityTapB;
 }
 
 void ReferenceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
@@ -192,18 +210,27 @@ void ReferenceReverb::process (const float* inL, const float* inR, float* outL, 
     for (int i = 0; i < numSamples; ++i)
     {
         const float left = inL[i], right = inR[i];
-        processSample (left, right, outL[i], outR[i]);
+        processSample (left, right, outL[i], outR[i], ramping ? float (i + 1) / float (numSamples) : 1.0f);
+    }
+    if (numSamples > 0 && ramping)
+    {
+        ramping = earlyMoving = gravityMoving = false;
+        from = current();
     }
 }
 
-void ReferenceReverb::processSample (float inL, float inR, float& outL, float& outR)
+void ReferenceReverb::processSample (float inL, float inR, float& outL, float& outR, float t)
 {
-    // 1. Glides.
+    // 0. What ramps, at this sample.
+    const Ramped& was = from;
+    auto ramp = [t] (float a, float b) { return a + t * (b - a); };
+
+    // 1. Glides, toward targets that ramp.
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
-    predelayNow += (predelayTarget - predelayNow) * 0.0005f;
+    predelayNow += (ramp (was.predelayTarget, predelayTarget) - predelayNow) * 0.0005f;
     freezeNow += (freezeTarget - freezeNow) * 0.0015f;
-    sizeNow += (sizeTarget - sizeNow) * 0.00008f;
-    gravityNow += (params.gravity - gravityNow) * 0.002f;
+    sizeNow += (ramp (was.sizeTarget, sizeTarget) - sizeNow) * 0.00008f;
+    gravityNow += (ramp (was.gravityTarget, params.gravity) - gravityNow) * 0.002f;
 
     // 2. Pre-delay, with the input faded out by freezing.
     const float g = 1.0f - freezeNow;
@@ -215,13 +242,23 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
     // 3. Early reflections.
     erLine.push ((xL + xR) * 0.5f);
     float erL = 0.0f, erR = 0.0f;
-    if (erLevel > 0.0f)
+    if (erLevel > 0.0f || was.erLevel > 0.0f)
     {
+        // Taps that move are crossfaded, the old set out and the new one in.
+        float oldL = 0.0f, oldR = 0.0f;
         for (size_t k = 0; k < 12; ++k)
         {
             const float s = erLine.back (erTap[k]);
             erL += erGainL[k] * s;
             erR += erGainR[k] * s;
+            const float o = erLine.back (was.erTap[k]);
+            oldL += was.erGainL[k] * o;
+            oldR += was.erGainR[k] * o;
+        }
+        if (earlyMoving)
+        {
+            erL = ramp (oldL, erL);
+            erR = ramp (oldR, erR);
         }
     }
 
@@ -238,11 +275,18 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
     float gA = 0.0f, gB = 0.0f;
     if (gravityNow > 0.001f)
     {
-        float sumA = 0.0f, sumB = 0.0f;
+        float sumA = 0.0f, sumB = 0.0f, oldA = 0.0f, oldB = 0.0f;
         for (size_t k = 0; k < 32; ++k)
         {
             sumA += gravityGain[k] * gravityLine.back (gravityTapA[k]);
             sumB += gravityGain[k] * gravityLine.back (gravityTapB[k]);
+            oldA += gravityGain[k] * gravityLine.back (was.gravityTapA[k]);
+            oldB += gravityGain[k] * gravityLine.back (was.gravityTapB[k]);
+        }
+        if (gravityMoving)
+        {
+            sumA = ramp (oldA, sumA);
+            sumB = ramp (oldB, sumB);
         }
         gA = gravityNorm * sumA;
         gB = gravityNorm * sumB;
@@ -259,10 +303,12 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
             lfoPhase[j] -= 1.0f;
         // The engine's own sine, so that the line delays, which must match to the last bit, do
         // not depend on the maths library.
-        float D = baseLength[j] * sizeNow + dsp::sineOfTurn (lfoPhase[j]) * modDepth + 2.0f;
+        float D = baseLength[j] * sizeNow + dsp::sineOfTurn (lfoPhase[j]) * ramp (was.modDepth, modDepth) + 2.0f;
         D = std::min (D, float (maxDelay));
         const float y = lines[j].backFractional (D);
-        const float s = damping[j].lowPass (y);
+        auto& damped = damping[j].state;
+        damped += (y - damped) * ramp (was.dampCoef, damping[j].coef);
+        const float s = damped;
         o[j] = s + freezeNow * (y - s);
     }
 
@@ -272,7 +318,8 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
 
     // 8. Shimmer.
     float sh = 0.0f;
-    if (params.shimmer > 0.001f)
+    const float shimmer = ramp (was.shimmer, params.shimmer);
+    if (params.shimmer > 0.001f || was.shimmer > 0.001f)
     {
         shimmerLine.push ((tailL + tailR) * 0.5f);
         shimmerPhase += shimmerStep;
@@ -294,23 +341,25 @@ void ReferenceReverb::processSample (float inL, float inR, float& outL, float& o
     }
 
     // 9. Network write.
-    const float Q = (1.0f - freezeNow) * params.shimmer * shimmerFeedback * sh;
+    const float Q = (1.0f - freezeNow) * shimmer * shimmerFeedback * sh;
     for (size_t j = 0; j < 8; ++j)
     {
-        const float gain = feedback[j] + freezeNow * (1.0f - feedback[j]);
+        const float loop = ramp (was.feedback[j], feedback[j]);
+        const float gain = loop + freezeNow * (1.0f - loop);
         float m = 0.0f;
         for (size_t k = 0; k < 8; ++k)
             m += tables::hadamard[j][k] * o[k];
         const float n = j % 2 == 0 ? nL : nR;
         const bool inverted = j == 0 || j == 1 || j == 4 || j == 5;
         const float q = inverted ? -Q : Q;
-        lines[j].push (gain * hadamardNorm * m + inputGain * n + q);
+        lines[j].push (gain * hadamardNorm * m + ramp (was.inputGain, inputGain) * n + q);
     }
 
     // 10. Output through the DC blockers.
-    const float yL = tailL + erLevel * erL + 0.35f * params.shimmer * sh;
-    const float yR = tailR + erLevel * erR + 0.35f * params.shimmer * sh;
-    outL = (yL - outHpL.lowPass (yL)) * outputGain;
-    outR = (yR - outHpR.lowPass (yR)) * outputGain;
+    const float level = ramp (was.erLevel, erLevel), makeUp = ramp (was.outputGain, outputGain);
+    const float yL = tailL + level * erL + 0.35f * shimmer * sh;
+    const float yR = tailR + level * erR + 0.35f * shimmer * sh;
+    outL = (yL - outHpL.lowPass (yL)) * makeUp;
+    outR = (yR - outHpR.lowPass (yR)) * makeUp;
 }
 } // namespace reference

@@ -49,7 +49,25 @@ private:
         float lowPass (float x) { return state += (x - state) * coef; }
     };
 
-    void processSample (float inL, float inR, float& outL, float& outR);
+    // t: where the sample stands in the block's ramp from the last block's settings (`from`) to
+    // the new ones; 1 at the block's last sample, and when nothing ramps.
+    void processSample (float inL, float inR, float& outL, float& outR, float t);
+
+    // What a change of settings ramps across the next block.
+    struct Ramped
+    {
+        std::array<float, 8> feedback {};
+        float dampCoef = 0.0f, modDepth = 0.0f, shimmer = 0.0f, erLevel = 0.0f, inputGain = 0.0f, outputGain = 0.0f;
+        float sizeTarget = 0.0f, predelayTarget = 0.0f, gravityTarget = 0.0f;
+        std::array<int32_t, 12> erTap {};
+        std::array<float, 12> erGainL {}, erGainR {};
+        std::array<int32_t, 32> gravityTapA {}, gravityTapB {};
+
+        bool operator== (const Ramped&) const = default;
+    };
+    Ramped current() const;
+    Ramped from; // the current settings too, while nothing ramps
+    bool applied = false, ramping = false, earlyMoving = false, gravityMoving = false;
 
     double sampleRate = 48000.0;
     verb::Params params;

@@ -79,6 +79,28 @@ float ReferenceChain::GainRamp::next()
     return current;
 }
 
+std::array<float, 4> ReferenceChain::Fade::plan (const std::array<float, 4>& requested, int n, std::vector<float>& gains)
+{
+    gains.assign (size_t (n), 1.0f);
+    if (gain <= 0.0f && requested != applied)
+        applied = requested;
+    const float step = 1.0f / float (fadeSamples);
+    const float start = gain;
+    if (requested != applied)
+    {
+        // Out: held until the fade's length before the block's end, then down to silence.
+        const int from = std::max (0, n - int (std::ceil (gain * float (fadeSamples))));
+        for (int i = 0; i < n; ++i)
+            gains[size_t (i)] = gain = std::clamp (start - step * float (i + 1 - from), 0.0f, start);
+    }
+    else if (gain < 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            gains[size_t (i)] = gain = std::min (1.0f, start + step * float (i + 1));
+    }
+    return applied;
+}
+
 double ReferenceChain::echoTimeMs (const PlainSettings& s) const
 {
     if (! on (s[ids::echoSync]))
@@ -121,6 +143,11 @@ void ReferenceChain::prepare (double sr, const PlainSettings& s)
     matchRamp.reset (sr, matchRampSeconds, 1.0f);
     matchCoef = std::exp (-1.0 / (wet::tables::matchAverageSeconds * sr));
     matchDryMs = matchWetMs = 0.0;
+    const auto fadeSamples = int32_t (std::lround (switchFadeSeconds * sr));
+    spaceFade = { { s[ids::space] }, 1.0f, fadeSamples };
+    tailFade = { { s[ids::tail] }, 1.0f, fadeSamples };
+    echoFade = { { s[ids::order], s[ids::echoType], s[ids::echoQuality], s[ids::echoRatio] }, 1.0f, fadeSamples };
+    echoLevelNow = s[ids::echoLevel] / 100.0f;
 }
 
 Published ReferenceChain::process (const float* const* input, int numInputs, float* const* output, int numOutputs, int n,
@@ -146,28 +173,51 @@ Published ReferenceChain::process (const float* const* input, int numInputs, flo
     }
     published.inDb = dbOf (peakOf (input, numInputs, n));
 
-    const int tail = int (s[ids::tail]);
-    const int order = int (s[ids::order]);
-    const float echoLevel = s[ids::echoLevel] / 100.0f;
+    // The switches that click wait for their paths to fade out.
+    PlainSettings held = s;
+    held[ids::space] = spaceFade.plan ({ s[ids::space] }, n, spaceGains)[0];
+    held[ids::tail] = tailFade.plan ({ s[ids::tail] }, n, tailGains)[0];
+    const auto voice = echoFade.plan ({ s[ids::order], s[ids::echoType], s[ids::echoQuality], s[ids::echoRatio] }, n, echoGains);
+    held[ids::order] = voice[0];
+    held[ids::echoType] = voice[1];
+    held[ids::echoQuality] = voice[2];
+    held[ids::echoRatio] = voice[3];
+
+    const int tail = int (held[ids::tail]);
+    const int order = int (held[ids::order]);
+    // The echo level ramps across the block from the last block's.
+    const float echoLevelFrom = echoLevelNow, echoLevelTo = s[ids::echoLevel] / 100.0f;
+    echoLevelNow = echoLevelTo;
+    auto echoLevelAt = [&] (size_t i) {
+        return echoLevelFrom == echoLevelTo ? echoLevelTo : echoLevelFrom + float (i + 1) / float (n) * (echoLevelTo - echoLevelFrom);
+    };
     echo::Params repeats;
-    repeats.type = int32_t (s[ids::echoType]);
-    repeats.wear = int32_t (s[ids::echoQuality]);
+    repeats.type = int32_t (held[ids::echoType]);
+    repeats.wear = int32_t (held[ids::echoQuality]);
     repeats.timeMs = echoTimeMs (s);
     repeats.feedback = double (s[ids::echoRepeats]) * feedbackPerPercent;
     repeats.split = double (s[ids::echoSplit]) * 0.01;
-    repeats.ratio = echo::ratioOf (int (s[ids::echoRatio]));
+    repeats.ratio = echo::ratioOf (int (held[ids::echoRatio]));
     repeats.rateHz = s[ids::echoRate];
     repeats.depth = double (s[ids::echoDepth]) * 0.01;
-    reverb.applyParams (reverbParams (s), false);
+    reverb.applyParams (reverbParams (held), false);
+    auto fadeEcho = [&] {
+        for (size_t i = 0; i < size_t (n); ++i)
+        {
+            echoL[i] *= echoGains[i];
+            echoR[i] *= echoGains[i];
+        }
+    };
 
     // The engines, in the order chosen.
     if (order == echoIntoReverb)
     {
         echo.process (dryL.data(), dryR.data(), echoL.data(), echoR.data(), n, repeats);
+        fadeEcho();
         for (size_t i = 0; i < size_t (n); ++i)
         {
-            auxL[i] = dryL[i] + echoLevel * echoL[i];
-            auxR[i] = dryR[i] + echoLevel * echoR[i];
+            auxL[i] = dryL[i] + echoLevelAt (i) * echoL[i];
+            auxR[i] = dryR[i] + echoLevelAt (i) * echoR[i];
         }
         reverb.process (auxL.data(), auxR.data(), wetL.data(), wetR.data(), n);
     }
@@ -175,12 +225,25 @@ Published ReferenceChain::process (const float* const* input, int numInputs, flo
     {
         reverb.process (dryL.data(), dryR.data(), wetL.data(), wetR.data(), n);
         if (order != reverbIntoEcho)
+        {
             echo.process (dryL.data(), dryR.data(), echoL.data(), echoR.data(), n, repeats);
+            fadeEcho();
+        }
+    }
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        wetL[i] *= spaceGains[i];
+        wetR[i] *= spaceGains[i];
     }
 
     // The wet path; auxL then holds the duck gain of every sample.
     shaping.process (wetL.data(), wetR.data(), dryL.data(), dryR.data(), auxL.data(), n, tail, s[ids::decay], s[ids::duck] / 100.0f,
                      s[ids::width] / 100.0f);
+    for (size_t i = 0; i < size_t (n); ++i)
+    {
+        wetL[i] *= tailGains[i];
+        wetR[i] *= tailGains[i];
+    }
     const float* wet[] { wetL.data(), wetR.data() };
     published.wetDb = dbOf (peakOf (wet, 2, n));
 
@@ -194,13 +257,16 @@ Published ReferenceChain::process (const float* const* input, int numInputs, flo
     }
 
     if (order == reverbIntoEcho)
+    {
         echo.process (wetL.data(), wetR.data(), echoL.data(), echoR.data(), n, repeats);
+        fadeEcho();
+    }
 
     // The echo comes back after the mix, ducked with the reverb.
     for (size_t i = 0; i < size_t (n); ++i)
     {
-        wetL[i] += auxL[i] * echoLevel * echoL[i];
-        wetR[i] += auxL[i] * echoLevel * echoR[i];
+        wetL[i] += auxL[i] * echoLevelAt (i) * echoL[i];
+        wetR[i] += auxL[i] * echoLevelAt (i) * echoR[i];
     }
 
     // Loudness: the block's mean squares join the running averages, which stand still in silence.

@@ -54,6 +54,18 @@ private:
         float next();
     };
 
+    // A switch whose path fades out before it changes, in silence, and fades in again after: a
+    // linear fade of fadeSamples each way, the fade-out ending on the block's last sample.
+    struct Fade
+    {
+        std::array<float, 4> applied {}; // up to four choices, as plain values
+        float gain = 1.0f;
+        int32_t fadeSamples = 1;
+
+        // The settings this block runs with, and each sample's gain in `gains`.
+        std::array<float, 4> plan (const std::array<float, 4>& requested, int n, std::vector<float>& gains);
+    };
+
     double echoTimeMs (const PlainSettings& s) const;
 
     double sampleRate = 48000.0;
@@ -64,6 +76,9 @@ private:
     LinearRamp mixRamp, outputRamp, compareRamp;
     GainRamp matchRamp;
     double matchCoef = 0.0, matchDryMs = 0.0, matchWetMs = 0.0;
+    Fade spaceFade, tailFade, echoFade;
+    float echoLevelNow = 0.0f;
     std::vector<float> dryL, dryR, wetL, wetR, echoL, echoR, auxL, auxR;
+    std::vector<float> spaceGains, tailGains, echoGains;
 };
 } // namespace reference
