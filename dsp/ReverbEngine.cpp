@@ -703,7 +703,7 @@ inline void Engine::planShimmerHeads (int n) noexcept
     }
 }
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::planLineReads (int n) noexcept
 {
     constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
@@ -727,7 +727,7 @@ inline void Engine::planLineReads (int n) noexcept
     {
         const float size = sizeRun[i];
         float depth = modDepth;
-        if (ramping)
+        if constexpr (ramped)
             depth = from.modDepth + rampRun[i] * (modDepth - from.modDepth);
         // The lines are read before the sample's write: the newer of the two samples read lies
         // `whole` back from the newest, the older one more.
@@ -749,7 +749,7 @@ inline void Engine::planLineReads (int n) noexcept
         store (lfoPhase.data() + g * width, phase[g]);
 }
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::runNetwork (int n) noexcept
 {
     constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
@@ -769,7 +769,7 @@ inline void Engine::runNetwork (int n) noexcept
             prefetchWrites (int32_t (i));
         const float frozen = freezeRun[i];
         float dampCoef = settledCoef;
-        if (ramping)
+        if constexpr (ramped)
             dampCoef = from.dampCoef + rampRun[i] * (settledCoef - from.dampCoef);
         V a[parts], b[parts];
         readPairs (memory, lineRead[i].older, a, b);
@@ -847,15 +847,23 @@ inline void Engine::runShimmer (int n) noexcept
     // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
     // the held tail does not keep climbing.
     const float amount = params.shimmer, loop = shimmerFeedback;
-    if (ramping)
+    if (! ramping)
+    {
         for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
-            store (shimmerRun.data() + i, from.shimmer + load<V> (rampRun.data() + i) * (amount - from.shimmer));
+        {
+            const V sh = dsp::tanhApprox (shimmerDrive * load<V> (shimmerOut.data() + i)) * (1.0f / shimmerDrive);
+            store (shimmerOut.data() + i, sh);
+            store (shimmerIn.data() + i, (1.0f - load<V> (freezeRun.data() + i)) * amount * loop * sh);
+        }
+        return;
+    }
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
         const V sh = dsp::tanhApprox (shimmerDrive * load<V> (shimmerOut.data() + i)) * (1.0f / shimmerDrive);
+        const V shimmer = from.shimmer + load<V> (rampRun.data() + i) * (amount - from.shimmer);
         store (shimmerOut.data() + i, sh);
-        const V unfrozen = 1.0f - load<V> (freezeRun.data() + i);
-        store (shimmerIn.data() + i, (ramping ? unfrozen * load<V> (shimmerRun.data() + i) : unfrozen * amount) * loop * sh);
+        store (shimmerRun.data() + i, shimmer);
+        store (shimmerIn.data() + i, (1.0f - load<V> (freezeRun.data() + i)) * shimmer * loop * sh);
     }
 }
 
@@ -1078,8 +1086,16 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
             }
         }
 
-        planLineReads<V> (n);
-        runNetwork<V> (n);
+        if (ramping)
+        {
+            planLineReads<V, true> (n);
+            runNetwork<V, true> (n);
+        }
+        else
+        {
+            planLineReads<V, false> (n);
+            runNetwork<V, false> (n);
+        }
         transposeMixes<V> (n);
         if (shimmerOn)
         {

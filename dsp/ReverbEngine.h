@@ -114,9 +114,10 @@ private:
     [[gnu::always_inline]] inline void sumGravityTaps (int n, int32_t firstWrite) noexcept;
     template <typename V>
     [[gnu::always_inline]] inline void planShimmerHeads (int n) noexcept;
-    template <typename V>
+    // ramped: the modulation depth, or the damping, moves across the block.
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void planLineReads (int n) noexcept;
-    template <typename V>
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void runNetwork (int n) noexcept;
     template <typename V>
     [[gnu::always_inline]] inline void transposeMixes (int n) noexcept;
