@@ -87,6 +87,10 @@ using dsp::store;
 }
 } // namespace
 
+// The type and the wear a record asks for, a value outside its enum taken as the nearest.
+EchoType typeOf (const Params& p) noexcept { return EchoType (std::clamp (int (p.type), 0, int (EchoType::Tape))); }
+Wear wearOf (const Params& p) noexcept { return Wear (std::clamp (int (p.wear), 0, int (Wear::Broken))); }
+
 double ratioOf (int index)
 {
     static constexpr double r[] { 0.5, 2.0 / 3.0, 0.75 };
@@ -148,9 +152,9 @@ Echo::Block Echo::settingsFor (const Params& p) const noexcept
     Block b;
     b.targetDelay = fs * ((p.timeMs < kRange.shortestMs ? kRange.shortestMs : std::min (p.timeMs, kRange.longestMs)) / 1000.0);
 
-    const bool clean = p.wear <= 0;
-    const auto& type = kTypes[std::clamp (p.type, 0, 2)];
-    const auto& wear = kWears[std::clamp (p.wear, 0, 2)];
+    const bool clean = wearOf (p) == Wear::Clean;
+    const auto& type = kTypes[size_t (typeOf (p))];
+    const auto& wear = kWears[size_t (wearOf (p))];
 
     b.glide = 1.0 - std::exp (-1.0 / (type.glideSeconds * fs));
 
@@ -239,7 +243,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
         return;
     }
 
-    const int wearIndex = std::clamp (p.wear, 0, 2);
+    const auto wearIndex = size_t (wearOf (p));
     const bool digital = ! (b.drive > 0.0);
 
     // The type's saturation and the wear's extras are fixed for the call, so each combination

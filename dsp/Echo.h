@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Choices.h"
 #include "dsp/EchoTables.h"
 
 #include <array>
@@ -13,8 +14,8 @@ namespace echo
 // Per-block settings, filled by the processor from its parameters.
 struct Params
 {
-    int32_t type = 1; // 0 Digital, 1 Analog, 2 Tape
-    int32_t wear = 0; // 0 Clean, 1 Worn, 2 Broken
+    EchoType type = EchoType::Analog; // a value outside the enum acts as the nearest type
+    Wear wear = Wear::Clean; // likewise
     double timeMs = 375.0; // main repeat time
     double feedback = 0.343; // what the "Echo Repeats" default of 35 % gives
     double split = 0.0; // 0 only the main repeat, 1 only the second repeat
@@ -25,6 +26,10 @@ struct Params
 
 // Second-repeat ratio for the choice index of the "Echo 2nd Tap" parameter.
 double ratioOf (int index);
+
+// The type and the wear a record asks for, a value outside its enum taken as the nearest.
+EchoType typeOf (const Params& p) noexcept;
+Wear wearOf (const Params& p) noexcept;
 
 // Stereo tape/analog/digital echo: a main repeat that feeds back through the loop's filters and
 // saturation, and a shorter second repeat read from the opposite channel that is heard but never

@@ -226,8 +226,6 @@ bool Engine::sameSettings (const Params& a, const Params& b) noexcept
 
 void Engine::applyParams (const Params& p, bool snap)
 {
-    static constexpr int voidSpace = 4;
-
     static constexpr float sizeFactorMin = 0.35f, sizeFactorRange = 1.3f;
     static constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
     static constexpr float rt60Decades = -3.0f; // 60 dB
@@ -265,7 +263,7 @@ void Engine::applyParams (const Params& p, bool snap)
     for (size_t j = 0; j < numLines; ++j)
         baseLength[j] = lineMs[j] * perMs;
 
-    const int space = std::clamp (p.space, int32_t (0), int32_t (voices().size() - 1));
+    const auto space = Space (std::clamp (int (p.space), 0, int (voices().size()) - 1));
     const Voice& v = voices()[size_t (space)];
 
     const float s = p.size < 0.0f ? sizeFactorMin : sizeFactorMin + sizeFactorRange * std::min (p.size, 1.0f);
@@ -330,7 +328,7 @@ void Engine::applyParams (const Params& p, bool snap)
     // The table's depths are samples at 48 kHz; scaling keeps their duration at other rates.
     modDepth = (p.mod * v.modRange + v.modBase) * (fs / modReferenceRate);
 
-    const float lfoScale = space == voidSpace ? voidLfoScale : 1.0f;
+    const float lfoScale = space == Space::Void ? voidLfoScale : 1.0f;
     for (size_t j = 0; j < numLines; ++j)
         lfoStep[j] = lfoHz[j] * lfoScale / fs;
 

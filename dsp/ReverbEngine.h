@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/Choices.h"
 #include "dsp/Ring.h"
 #include "dsp/Simd.h"
 
@@ -12,7 +13,7 @@ namespace verb
 // Per-block settings, filled by the processor from its parameters.
 struct Params
 {
-    int32_t space = 2;       // 0 Room, 1 Chamber, 2 Hall, 3 Plate, 4 Void
+    Space space = Space::Hall; // a value outside the enum acts as the nearest space
     float decay = 2.4f;      // RT60 in seconds
     float size = 0.6f;       // 0..1
     float predelayMs = 20.0f;
@@ -41,7 +42,7 @@ struct Voice
     float outputGain;    // make-up gain
 };
 
-// The voicing table, indexed by space: 0 Room, 1 Chamber, 2 Hall, 3 Plate, 4 Void.
+// The voicing table, indexed by Space.
 const std::array<Voice, 5>& voices();
 
 // Stereo algorithmic reverb: pre-delay, early reflections, input diffusers, the gravity swell, an

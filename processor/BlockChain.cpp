@@ -157,7 +157,7 @@ void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInp
 void ReverbProcessor::countQuiet (float inputPeak, float enginePeak, float outputPeak, const BlockParams& settings, int n)
 {
     using processing::tables::idleBelowGain;
-    const bool echoHeard = settings.echo.wear == 0 || settings.chain.echoLevel > 0.0f;
+    const bool echoHeard = settings.echo.wear == Wear::Clean || settings.chain.echoLevel > 0.0f;
     const bool quiet = inputPeak == 0.0f && enginePeak < idleBelowGain && outputPeak < idleBelowGain
                        && (! echoHeard || peakOf (echoBuffer, 2, n) < idleBelowGain) && ! soundsWithoutInput();
     quietSamples = quiet ? quietSamples + n : 0;
@@ -180,7 +180,7 @@ void ReverbProcessor::goIdle (float width) noexcept
 // Freeze holds its tail, and a worn echo that is heard hisses, with nothing coming in.
 bool ReverbProcessor::soundsWithoutInput() const
 {
-    return parameters.creative.freeze.get() || (parameters.echo.wear.getIndex() != 0 && parameters.echo.level.get() > 0.0f);
+    return parameters.creative.freeze.get() || ((Wear) parameters.echo.wear.getIndex() != Wear::Clean && parameters.echo.level.get() > 0.0f);
 }
 
 // A switch that would click keeps its old setting while its path fades out, and changes in silence.

@@ -37,7 +37,7 @@ BlockParams readBlockParams (const ParameterReferences& parameters, float hostBp
     chain.gainMatch = output.gainMatch.get();
 
     auto& verb = settings.verb;
-    verb.space = reverb.space.getIndex();
+    verb.space = (Space) reverb.space.getIndex();
     verb.decay = reverbDecay (chain.tail, chain.decay);
     verb.size = reverb.size.get() / 100.0f;
     verb.predelayMs = reverb.predelay.get();
@@ -48,8 +48,8 @@ BlockParams readBlockParams (const ParameterReferences& parameters, float hostBp
     verb.freeze = creative.freeze.get();
 
     auto& repeats = settings.echo;
-    repeats.type = echoGroup.type.getIndex();
-    repeats.wear = echoGroup.wear.getIndex();
+    repeats.type = (EchoType) echoGroup.type.getIndex();
+    repeats.wear = (Wear) echoGroup.wear.getIndex();
     repeats.timeMs = echoTimeMs (echoGroup, hostBpm);
     repeats.feedback = echoGroup.repeats.get() * feedbackPerPercent;
     repeats.split = echoGroup.split.get() * 0.01;

@@ -122,11 +122,12 @@ private:
     struct EchoVoice
     {
         Order order;
-        int32_t type, wear;
+        EchoType type;
+        Wear wear;
         double ratio;
         bool operator== (const EchoVoice&) const = default;
     };
-    dsp::SwitchFade<int32_t> spaceFade;
+    dsp::SwitchFade<Space> spaceFade;
     dsp::SwitchFade<Tail> tailFade;
     dsp::SwitchFade<EchoVoice> echoFade;
     // The echo level the last block ended on: a change ramps across the next block.

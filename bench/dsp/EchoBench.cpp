@@ -7,7 +7,7 @@ using bench::blockSize;
 
 // Renders noise through the echo in host-sized blocks. Reports the real-time factor: seconds of
 // audio rendered per second of CPU.
-void renderEcho (benchmark::State& state, int32_t type, int32_t wear)
+void renderEcho (benchmark::State& state, EchoType type, Wear wear)
 {
     echo::Params params;
     params.type = type;
@@ -36,9 +36,9 @@ void renderEcho (benchmark::State& state, int32_t type, int32_t wear)
     bench::reportRealTime (state, samples);
 }
 
-void EchoAnalogClean (benchmark::State& state) { renderEcho (state, 1, 0); }
-void EchoTapeBroken (benchmark::State& state) { renderEcho (state, 2, 2); }
-void EchoDigitalClean (benchmark::State& state) { renderEcho (state, 0, 0); }
+void EchoAnalogClean (benchmark::State& state) { renderEcho (state, EchoType::Analog, Wear::Clean); }
+void EchoTapeBroken (benchmark::State& state) { renderEcho (state, EchoType::Tape, Wear::Broken); }
+void EchoDigitalClean (benchmark::State& state) { renderEcho (state, EchoType::Digital, Wear::Clean); }
 } // namespace
 
 BENCHMARK (EchoAnalogClean);

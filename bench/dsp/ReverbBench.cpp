@@ -39,7 +39,7 @@ void ReverbHallDefault (benchmark::State& state) { renderEngine (state, verb::Pa
 void ReverbVoidShimmerGravityMod (benchmark::State& state)
 {
     verb::Params params;
-    params.space = 4;
+    params.space = Space::Void;
     params.shimmer = 1.0f;
     params.gravity = 1.0f;
     params.mod = 1.0f;
@@ -49,7 +49,7 @@ void ReverbVoidShimmerGravityMod (benchmark::State& state)
 void ReverbRoomEarlyReflections (benchmark::State& state)
 {
     verb::Params params;
-    params.space = 0;
+    params.space = Space::Room;
     renderEngine (state, params);
 }
 } // namespace

@@ -16,10 +16,10 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int32_t kDigital = 0, kAnalog = 1, kTape = 2;
-constexpr int32_t kClean = 0, kWorn = 1, kBroken = 2;
-const char* const kTypeNames[] { "Digital", "Analog", "Tape" };
-const char* const kWearNames[] { "Clean", "Worn", "Broken" };
+constexpr EchoType kDigital = EchoType::Digital, kAnalog = EchoType::Analog, kTape = EchoType::Tape;
+constexpr Wear kClean = Wear::Clean, kWorn = Wear::Worn, kBroken = Wear::Broken;
+const char* nameOf (EchoType type) { return kEchoTypeNames[size_t (type)]; }
+const char* nameOf (Wear wear) { return kWearNames[size_t (wear)]; }
 
 struct Stereo
 {
@@ -83,7 +83,7 @@ Stereo render (echo::Echo& echo, const Stereo& in, const echo::Params& p, int bl
     return render (echo, in, blockSize, [&] (size_t) { return p; });
 }
 
-echo::Params settings (int32_t type, int32_t wear, double timeMs, double feedback, double split = 0.0, double depth = 0.0)
+echo::Params settings (EchoType type, Wear wear, double timeMs, double feedback, double split = 0.0, double depth = 0.0)
 {
     echo::Params p;
     p.type = type;
@@ -318,7 +318,8 @@ TEST (EchoCharacter, EachVoicingHasItsLoopFilter)
     // second echo with the same noise.
     const struct
     {
-        int32_t type, wear;
+        EchoType type;
+        Wear wear;
         double timeMs, lowPassHz;
         int poles;
         double highPassHz;
@@ -336,7 +337,7 @@ TEST (EchoCharacter, EachVoicingHasItsLoopFilter)
     constexpr size_t length = 16384, lead = 64;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << kTypeNames[c.type] << "/" << kWearNames[c.wear] << " " << c.timeMs << " ms");
+        SCOPED_TRACE (testing::Message() << nameOf (c.type) << "/" << nameOf (c.wear) << " " << c.timeMs << " ms");
         const auto p = settings (c.type, c.wear, c.timeMs, 0.0);
         const auto period = size_t (std::min (c.timeMs, 2000.0) * kRate / 1000.0);
         auto in = impulses (period + length, { 0 });
@@ -369,12 +370,12 @@ TEST (EchoCharacter, HotInputAtFullFeedbackStaysWithinTheSaturation)
 {
     const struct
     {
-        int32_t type;
+        EchoType type;
         double ceiling;
     } cases[] { { kDigital, 2.0 }, { kAnalog, 1.0 / 1.4 }, { kTape, 0.5 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (kTypeNames[c.type]);
+        SCOPED_TRACE (nameOf (c.type));
         echo::Echo echo;
         echo.prepare (kRate);
         const auto out = render (echo, sine (size_t (4 * kRate), 220.0, 4.0f, kRate), settings (c.type, kClean, 50.0, 0.98));
@@ -395,7 +396,8 @@ TEST (EchoCharacter, WornAndBrokenAddHissCleanStaysSilent)
 {
     const struct
     {
-        int32_t type, wear;
+        EchoType type;
+        Wear wear;
         double hiss;
     } cases[] {
         { kDigital, kClean, 0.0 }, { kAnalog, kClean, 0.0 }, { kTape, kClean, 0.0 },
@@ -403,7 +405,7 @@ TEST (EchoCharacter, WornAndBrokenAddHissCleanStaysSilent)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << kTypeNames[c.type] << "/" << kWearNames[c.wear]);
+        SCOPED_TRACE (testing::Message() << nameOf (c.type) << "/" << nameOf (c.wear));
         echo::Echo echo;
         echo.prepare (kRate);
         // No feedback, so each read is the loop's hiss of one pass; the second repeat has no grit.
@@ -541,7 +543,8 @@ TEST (EchoModulation, RepeatTimesOnlyEverWanderLaterByTheVoicingsDepth)
     // their depth. The random wobble is what is left: it must wander, but never beyond its depth.
     const struct
     {
-        int32_t type, wear;
+        EchoType type;
+        Wear wear;
         double depth;
         double sineHz, sineMs; // end-to-end depth of the sine
         double wobbleMs;
@@ -559,7 +562,7 @@ TEST (EchoModulation, RepeatTimesOnlyEverWanderLaterByTheVoicingsDepth)
     constexpr size_t period = 960, spacing = 1920;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << kTypeNames[c.type] << "/" << kWearNames[c.wear] << " depth " << c.depth);
+        SCOPED_TRACE (testing::Message() << nameOf (c.type) << "/" << nameOf (c.wear) << " depth " << c.depth);
         std::vector<size_t> sent;
         for (size_t n0 = 0; n0 + spacing < size_t (10 * kRate); n0 += spacing)
             sent.push_back (n0);
@@ -618,13 +621,13 @@ TEST (EchoGlide, TimeChangesGlideWithTheTypesTimeConstantFromAJumpStart)
 {
     const struct
     {
-        int32_t type;
+        EchoType type;
         double tauSeconds, toleranceSamples; // the tolerance covers the type's own modulation
     } cases[] { { kDigital, 0.03, 1.5 }, { kAnalog, 0.25, 3.0 }, { kTape, 0.25, 20.0 } };
     constexpr double from = 9600.0, to = 4800.0; // 200 ms, then 100 ms
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (kTypeNames[c.type]);
+        SCOPED_TRACE (nameOf (c.type));
         echo::Echo echo;
         echo.prepare (kRate);
 
@@ -674,10 +677,10 @@ TEST (EchoGlide, TimeChangesGlideWithTheTypesTimeConstantFromAJumpStart)
 TEST (EchoBlocks, BlockSizeDoesNotChangeTheOutput)
 {
     const auto in = noise (size_t (1.5 * kRate), 0.5f, 99u);
-    for (int32_t type = 0; type < 3; ++type)
-        for (int32_t wear = 0; wear < 3; ++wear)
+    for (EchoType type : { kDigital, kAnalog, kTape })
+        for (Wear wear : { kClean, kWorn, kBroken })
         {
-            SCOPED_TRACE (testing::Message() << kTypeNames[type] << "/" << kWearNames[wear]);
+            SCOPED_TRACE (testing::Message() << nameOf (type) << "/" << nameOf (wear));
             // Settings held: the modulation, wobble, dropouts and grit run on across blocks. (A
             // change of settings ramps across the block it comes with, which does depend on the
             // block.)
@@ -790,7 +793,7 @@ TEST (EchoCalls, AnEmptyFirstCallStillTakesItsTime)
 
 // ---- An hour at full feedback --------------------------------------------------------------------
 
-class EchoHour : public testing::TestWithParam<std::pair<int32_t, int32_t>>
+class EchoHour : public testing::TestWithParam<std::pair<EchoType, Wear>>
 {
 };
 
@@ -829,12 +832,12 @@ TEST_P (EchoHour, StaysFiniteAndBoundedAtFullFeedback)
     // The ring holds at most the saturation's ceiling plus hiss; a read can overshoot it by a
     // quarter, and at split 0.5 the two repeats sum to at most sqrt 2 of one.
     const double ceilings[] { 2.0, 1.0 / 1.4, 0.5 };
-    EXPECT_LE (peak, (ceilings[GetParam().first] + 0.0025) * 1.25 * std::sqrt (2.0));
-    EXPECT_GT (peak, 0.5 * ceilings[GetParam().first]);
+    EXPECT_LE (peak, (ceilings[size_t (GetParam().first)] + 0.0025) * 1.25 * std::sqrt (2.0));
+    EXPECT_GT (peak, 0.5 * ceilings[size_t (GetParam().first)]);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryTypeAndWear, EchoHour,
                           testing::Values (std::pair { kDigital, kClean }, std::pair { kDigital, kWorn }, std::pair { kDigital, kBroken },
                                            std::pair { kAnalog, kClean }, std::pair { kAnalog, kWorn }, std::pair { kAnalog, kBroken },
                                            std::pair { kTape, kClean }, std::pair { kTape, kWorn }, std::pair { kTape, kBroken }),
-                          [] (const auto& info) { return std::string (kTypeNames[info.param.first]) + kWearNames[info.param.second]; });
+                          [] (const auto& info) { return std::string (nameOf (info.param.first)) + nameOf (info.param.second); });

@@ -18,7 +18,8 @@ constexpr double rate = 48000.0;
 struct Voicing
 {
     const char* name;
-    int32_t type, wear;
+    EchoType type;
+    Wear wear;
     double timeMs, lowPassHz;
     int poles;
     double highPassHz;
@@ -52,10 +53,10 @@ double powerAt (const std::vector<float>& x, size_t from, double hz)
 TEST (EchoWear, BrokenVoicesTheLoopWithItsOwnCutoffAndTapeItsAgedHighPass)
 {
     const Voicing cases[] {
-        { "Digital Broken: two poles at 0.45 of 14 kHz", 0, 2, 375.0, 14000.0 * 0.45, 2, 30.0 },
-        { "Analog Broken: two poles at 0.45 of 4.2 kHz", 1, 2, 400.0, 4200.0 * 0.45, 2, 90.0 },
-        { "Tape Broken: two poles at 0.45 of 6.5 kHz, high-pass at 150 Hz", 2, 2, 375.0, 6500.0 * 0.45, 2, 150.0 },
-        { "Tape Worn, the same way", 2, 1, 375.0, 6500.0 * 0.62, 2, 150.0 },
+        { "Digital Broken: two poles at 0.45 of 14 kHz", EchoType::Digital, Wear::Broken, 375.0, 14000.0 * 0.45, 2, 30.0 },
+        { "Analog Broken: two poles at 0.45 of 4.2 kHz", EchoType::Analog, Wear::Broken, 400.0, 4200.0 * 0.45, 2, 90.0 },
+        { "Tape Broken: two poles at 0.45 of 6.5 kHz, high-pass at 150 Hz", EchoType::Tape, Wear::Broken, 375.0, 6500.0 * 0.45, 2, 150.0 },
+        { "Tape Worn, the same way", EchoType::Tape, Wear::Worn, 375.0, 6500.0 * 0.62, 2, 150.0 },
     };
 
     // Left input only; the right output is then only the second repeat read from the left ring,

@@ -50,7 +50,7 @@ Stereo run (const Stereo& in, Process&& process)
 TEST (EngineReset, AResetReverbSoundsAsAFreshlyPreparedOne)
 {
     verb::Params params;
-    params.space = 4;
+    params.space = Space::Void;
     params.mod = 1.0f;
     params.shimmer = 0.6f;
     params.gravity = 0.7f;

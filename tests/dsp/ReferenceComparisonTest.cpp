@@ -31,9 +31,6 @@ using namespace referencecheck;
 constexpr uint32_t kFirstSeed = 1201;
 const std::string kRandom = "random";
 
-const char* const kSpaceNames[] { "Room", "Chamber", "Hall", "Plate", "Void" };
-const char* const kTypeNames[] { "Digital", "Analog", "Tape" };
-const char* const kWearNames[] { "Clean", "Worn", "Broken" };
 
 std::vector<uint32_t> randomSeeds() { return referencecheck::randomSeeds (kFirstSeed); }
 
@@ -42,7 +39,7 @@ std::vector<uint32_t> randomSeeds() { return referencecheck::randomSeeds (kFirst
 std::string describe (const verb::Params& p)
 {
     std::ostringstream s;
-    s << kSpaceNames[std::clamp (p.space, 0, 4)] << " decay " << p.decay << " size " << p.size << " predelay " << p.predelayMs
+    s << kSpaceNames[size_t (std::clamp (int (p.space), 0, 4))] << " decay " << p.decay << " size " << p.size << " predelay " << p.predelayMs
       << " tone " << p.tone << " gravity " << p.gravity << " shimmer " << p.shimmer << " mod " << p.mod << (p.freeze ? " frozen" : "");
     return s.str();
 }
@@ -50,7 +47,7 @@ std::string describe (const verb::Params& p)
 std::string describe (const echo::Params& p)
 {
     std::ostringstream s;
-    s << kTypeNames[std::clamp (p.type, 0, 2)] << "/" << kWearNames[std::clamp (p.wear, 0, 2)] << " time " << p.timeMs << " ms feedback "
+    s << kEchoTypeNames[size_t (echo::typeOf (p))] << "/" << kWearNames[size_t (echo::wearOf (p))] << " time " << p.timeMs << " ms feedback "
       << p.feedback << " split " << p.split << " ratio " << p.ratio << " rate " << p.rateHz << " Hz depth " << p.depth;
     return s.str();
 }
@@ -155,7 +152,7 @@ verb::Params randomReverbParams (std::mt19937& rng, const verb::Params* from, do
     {
         switch (from != nullptr ? int (rng() % 9) : i)
         {
-            case 0: p.space = int32_t (rng() % 5); break;
+            case 0: p.space = Space (rng() % 5); break;
             case 1: p.decay = chance (0.05) ? 0.05f : float (logUniform (rng, 0.1, 20.0)); break;
             case 2: p.size = float (unit (rng)); break;
             case 3: p.predelayMs = chance (0.1) ? (chance (0.5) ? -5.0f : 600.0f) : float (500.0 * unit (rng)); break;
@@ -207,8 +204,8 @@ echo::Params randomEchoParams (std::mt19937& rng, const echo::Params* from, doub
     {
         switch (from != nullptr ? int (rng() % 8) : i)
         {
-            case 0: p.type = int32_t (rng() % 3); break;
-            case 1: p.wear = int32_t (rng() % 3); break;
+            case 0: p.type = EchoType (rng() % 3); break;
+            case 1: p.wear = Wear (rng() % 3); break;
             case 2: p.timeMs = logUniform (rng, 5.0, std::min (2000.0, 400.0 * seconds)); break;
             case 3: p.feedback = chance (0.1) ? 1.2 : 0.98 * unit (rng); break;
             case 4: p.split = unit (rng); break;
@@ -239,7 +236,7 @@ void checkEcho (const Case<echo::Params>& c, Tally& tally)
     expectClose (c, margin, describeCase (c));
 }
 
-echo::Params echoSettings (int32_t type, int32_t wear, double timeMs, double feedback, double split = 0.3, double depth = 0.4)
+echo::Params echoSettings (EchoType type, Wear wear, double timeMs, double feedback, double split = 0.3, double depth = 0.4)
 {
     echo::Params p;
     p.type = type;
@@ -266,13 +263,13 @@ TEST (ReferenceComparison, ReverbMatchesItsReferenceInTheHardCases)
 
     const verb::Params hall;
     const verb::Params frozen { .freeze = true };
-    const verb::Params worst { .space = 4, .gravity = 1.0f, .shimmer = 1.0f, .mod = 1.0f };
-    const verb::Params shimmering { .space = 3, .decay = 6.0f, .shimmer = 1.0f };
-    const verb::Params shimmerFrozen { .space = 3, .decay = 6.0f, .shimmer = 1.0f, .freeze = true };
-    const verb::Params swell { .space = 4, .decay = 10.0f, .size = 0.5f, .gravity = 1.0f };
-    const verb::Params room { .space = 0, .size = 1.0f, .predelayMs = 0.0f, .tone = 1.0f };
-    const verb::Params chamber { .space = 1, .size = 0.1f, .predelayMs = 300.0f, .tone = -1.0f };
-    const verb::Params chamberStretched { .space = 1, .size = 1.0f, .predelayMs = 5.0f, .tone = -1.0f };
+    const verb::Params worst { .space = Space::Void, .gravity = 1.0f, .shimmer = 1.0f, .mod = 1.0f };
+    const verb::Params shimmering { .space = Space::Plate, .decay = 6.0f, .shimmer = 1.0f };
+    const verb::Params shimmerFrozen { .space = Space::Plate, .decay = 6.0f, .shimmer = 1.0f, .freeze = true };
+    const verb::Params swell { .space = Space::Void, .decay = 10.0f, .size = 0.5f, .gravity = 1.0f };
+    const verb::Params room { .space = Space::Room, .size = 1.0f, .predelayMs = 0.0f, .tone = 1.0f };
+    const verb::Params chamber { .space = Space::Chamber, .size = 0.1f, .predelayMs = 300.0f, .tone = -1.0f };
+    const verb::Params chamberStretched { .space = Space::Chamber, .size = 1.0f, .predelayMs = 5.0f, .tone = -1.0f };
 
     const Case<verb::Params> cases[] {
         { "freeze held for two seconds, then released", 7, 48000.0, 3.0, 512, hall, { { 0.3, frozen }, { 2.3, hall } } },
@@ -299,8 +296,8 @@ TEST (ReferenceComparison, EchoMatchesItsReferenceInTheHardCases)
     if (replaySeed())
         GTEST_SKIP() << "replaying one random case";
 
-    constexpr int32_t digital = 0, analog = 1, tape = 2;
-    constexpr int32_t clean = 0, worn = 1, broken = 2;
+    constexpr EchoType digital = EchoType::Digital, analog = EchoType::Analog, tape = EchoType::Tape;
+    constexpr Wear clean = Wear::Clean, worn = Wear::Worn, broken = Wear::Broken;
     const Case<echo::Params> cases[] {
         { "Tape/Broken over many dropout periods", 21, 48000.0, 8.0, 512, echoSettings (tape, broken, 280.0, 0.9) },
         { "Digital/Broken at 22.05 kHz, one sample per block", 22, 22050.0, 3.0, 1, echoSettings (digital, broken, 90.0, 0.7, 0.5, 0.0) },

@@ -139,7 +139,7 @@ TEST (ReverbDecay, FollowsTheDecaySettingInEverySpace)
         for (const Case& c : { Case { 1.0f, 0.95, 1.05 }, Case { 2.4f, 0.95, 1.05 }, Case { 8.0f, 0.92, 1.05 } })
         {
             verb::Params params;
-            params.space = space;
+            params.space = Space (space);
             params.decay = c.decay;
             params.predelayMs = 0.0f;
             auto engine = preparedEngine (params);
@@ -161,7 +161,7 @@ TEST (ReverbDecay, GravityPullsTheDecayTowardAShortRoom)
     for (const Case& c : { Case { 1.0f, 10.0f, 0.5f, 0.425, 3.0 }, Case { 0.5f, 4.0f, 0.6f, 2.23, 2.4 }, Case { 1.0f, 1.5f, 0.2f, 0.32, 0.9 } })
     {
         verb::Params params;
-        params.space = 3;
+        params.space = Space::Plate;
         params.decay = c.decay;
         params.size = c.size;
         params.gravity = c.gravity;
@@ -180,7 +180,7 @@ TEST (ReverbDecay, GravityPullsTheDecayTowardAShortRoom)
 TEST (ReverbGravity, AnImpulseSwellsOverTheSpanThenStops)
 {
     verb::Params params;
-    params.space = 3; // no early reflections, so only the swell is heard
+    params.space = Space::Plate; // no early reflections, so only the swell is heard
     params.gravity = 1.0f;
     params.predelayMs = 0.0f;
     const double span = 0.6 * params.decay; // 1.44 s
@@ -230,7 +230,7 @@ TEST (ReverbTiming, FirstReflectionArrivesAtTheFirstTap)
     for (const auto& c : { Case { 0, 148, 264 }, Case { 1, 212, 378 }, Case { 2, 318, 567 } })
     {
         verb::Params params;
-        params.space = c.space;
+        params.space = Space (c.space);
         params.predelayMs = 0.0f;
         auto engine = preparedEngine (params);
         const auto ir = render (*engine, params, impulse (0.2));
@@ -399,7 +399,7 @@ TEST (ReverbLevel, SpacesMatchInLevelAndBalance)
     for (int space = 0; space < 5; ++space)
     {
         verb::Params params;
-        params.space = space;
+        params.space = Space (space);
         auto engine = preparedEngine (params);
         const auto ir = render (*engine, params, impulse (3.0));
         EXPECT_NEAR (levelDb (ir), hallDb, 6.0) << spaceNames[space];
@@ -418,13 +418,13 @@ TEST (ReverbSilence, SilenceInGivesSilenceOutOnceTheTailHasDied)
         double dieSeconds;
     };
     verb::Params busy;
-    busy.space = 0;
+    busy.space = Space::Room;
     busy.decay = 1.0f;
     busy.gravity = 0.5f;
     busy.shimmer = 1.0f;
     busy.mod = 1.0f;
     verb::Params dark;
-    dark.space = 4;
+    dark.space = Space::Void;
     dark.decay = 3.0f;
     dark.tone = -1.0f;
     for (const Case& c : { Case { "Hall", verb::Params {}, 15.0 }, Case { "busy Room", busy, 8.0 }, Case { "dark Void", dark, 18.0 } })
@@ -455,7 +455,7 @@ TEST (ReverbSilence, StaysFiniteThroughAnHourAtExtremeSettings)
 #endif
     constexpr int blockSize = 1024;
     verb::Params params;
-    params.space = 4;
+    params.space = Space::Void;
     params.decay = 60.0f;
     params.size = 1.0f;
     params.tone = 1.0f;
@@ -493,7 +493,7 @@ TEST (ReverbSilence, StaysFiniteThroughAnHourAtExtremeSettings)
 TEST (ReverbSilence, AnEmptyBlockChangesNothing)
 {
     verb::Params params;
-    params.space = 0;
+    params.space = Space::Room;
     params.gravity = 0.5f;
     params.shimmer = 0.5f;
     auto engine = preparedEngine (params);
@@ -528,11 +528,11 @@ TEST (ReverbParams, OutOfRangeSettingsActAsTheNearestLimit)
         { "decay 0.05 as 0.1", with ([] (auto& p) { p.decay = 0.05f; }), with ([] (auto& p) { p.decay = 0.1f; }) },
         { "pre-delay 600 as 500", with ([] (auto& p) { p.predelayMs = 600.0f; }), with ([] (auto& p) { p.predelayMs = 500.0f; }) },
         { "pre-delay -5 as 0", with ([] (auto& p) { p.predelayMs = -5.0f; }), with ([] (auto& p) { p.predelayMs = 0.0f; }) },
-        { "space -1 as Room", with ([] (auto& p) { p.space = -1; }), with ([] (auto& p) { p.space = 0; }) },
-        { "space 9 as Void", with ([] (auto& p) { p.space = 9; }), with ([] (auto& p) { p.space = 4; }) },
+        { "space -1 as Room", with ([] (auto& p) { p.space = Space (-1); }), with ([] (auto& p) { p.space = Space::Room; }) },
+        { "space 9 as Void", with ([] (auto& p) { p.space = Space (9); }), with ([] (auto& p) { p.space = Space::Void; }) },
         // Damping cutoffs beyond 800 Hz .. 19 kHz are held there.
-        { "Plate tone 1 as 0.9", with ([] (auto& p) { p.space = 3; p.tone = 1.0f; }), with ([] (auto& p) { p.space = 3; p.tone = 0.9f; }) },
-        { "Void tone -3 as -2", with ([] (auto& p) { p.space = 4; p.tone = -3.0f; }), with ([] (auto& p) { p.space = 4; p.tone = -2.0f; }) },
+        { "Plate tone 1 as 0.9", with ([] (auto& p) { p.space = Space::Plate; p.tone = 1.0f; }), with ([] (auto& p) { p.space = Space::Plate; p.tone = 0.9f; }) },
+        { "Void tone -3 as -2", with ([] (auto& p) { p.space = Space::Void; p.tone = -3.0f; }), with ([] (auto& p) { p.space = Space::Void; p.tone = -2.0f; }) },
     };
     const auto in = noise (0.5, 13);
     const auto tail = silence (0.7);
@@ -552,7 +552,7 @@ TEST (ReverbParams, OutputDoesNotDependOnTheBlockSize)
     // that its glide runs across passes and blocks. (A change of the other settings ramps across
     // the block it comes with, which does depend on the block.)
     verb::Params first;
-    first.space = 0;
+    first.space = Space::Room;
     first.size = 0.2f;
     first.predelayMs = 45.0f;
     first.gravity = 0.6f;

@@ -43,7 +43,7 @@ TEST (ReverbPreparation, ASnappedGravityFeedsTheNetworkOnlyThroughItsTapsFromThe
     // The Plate has no early reflections: what comes out first is the network, fed at full
     // gravity only by the taps, the earliest of which is 1/32 of the 1.44 s span back.
     verb::Params params;
-    params.space = 3;
+    params.space = Space::Plate;
     params.gravity = 1.0f;
     params.predelayMs = 0.0f;
 

@@ -67,9 +67,9 @@ TEST (VectorPaths, ReverbGivesTheSameBitsOnBothPaths)
     const auto inL = noise (size_t (rate), 1), inR = noise (size_t (rate), 2);
     const verb::Params settings[] {
         {},
-        { .space = 0, .size = 1.0f, .predelayMs = 0.0f, .tone = 1.0f },
-        { .space = 4, .gravity = 1.0f, .shimmer = 1.0f, .mod = 1.0f },
-        { .space = 3, .decay = 6.0f, .shimmer = 0.6f, .freeze = true },
+        { .space = Space::Room, .size = 1.0f, .predelayMs = 0.0f, .tone = 1.0f },
+        { .space = Space::Void, .gravity = 1.0f, .shimmer = 1.0f, .mod = 1.0f },
+        { .space = Space::Plate, .decay = 6.0f, .shimmer = 0.6f, .freeze = true },
     };
     for (const auto& p : settings)
     {
@@ -86,7 +86,7 @@ TEST (VectorPaths, ReverbGivesTheSameBitsOnBothPaths)
                     engine->process (l, r, oL, oR, n);
                 });
         }
-        SCOPED_TRACE (p.space);
+        SCOPED_TRACE (kSpaceNames[size_t (p.space)]);
         expectSameBits (outs[0], outs[1]);
     }
 }
@@ -98,8 +98,8 @@ TEST (VectorPaths, EchoGivesTheSameBitsOnBothPaths)
 
     const double rate = 48000.0;
     const auto inL = noise (size_t (rate), 3), inR = noise (size_t (rate), 4);
-    for (int32_t type = 0; type < 3; ++type)
-        for (int32_t wear = 0; wear < 3; ++wear)
+    for (EchoType type : { EchoType::Digital, EchoType::Analog, EchoType::Tape })
+        for (Wear wear : { Wear::Clean, Wear::Worn, Wear::Broken })
         {
             echo::Params p;
             p.type = type;
@@ -116,7 +116,7 @@ TEST (VectorPaths, EchoGivesTheSameBitsOnBothPaths)
                     path, inL, inR, [&] { echo.prepare (rate); },
                     [&] (const float* l, const float* r, float* oL, float* oR, int n, size_t) { echo.process (l, r, oL, oR, n, p); });
             }
-            SCOPED_TRACE (testing::Message() << "type " << type << ", wear " << wear);
+            SCOPED_TRACE (testing::Message() << "type " << kEchoTypeNames[size_t (type)] << ", wear " << kWearNames[size_t (wear)]);
             expectSameBits (outs[0], outs[1]);
         }
 }

@@ -22,7 +22,7 @@ std::vector<std::string> fieldsOf (const BlockParams& s)
 {
     std::vector<std::string> f;
     auto add = [&f] (const char* name, double value) { f.push_back (std::string (name) + "=" + std::to_string (value)); };
-    add ("verb.space", s.verb.space);
+    add ("verb.space", (double) s.verb.space);
     add ("verb.decay", s.verb.decay);
     add ("verb.size", s.verb.size);
     add ("verb.predelayMs", s.verb.predelayMs);
@@ -31,8 +31,8 @@ std::vector<std::string> fieldsOf (const BlockParams& s)
     add ("verb.shimmer", s.verb.shimmer);
     add ("verb.mod", s.verb.mod);
     add ("verb.freeze", s.verb.freeze);
-    add ("echo.type", s.echo.type);
-    add ("echo.wear", s.echo.wear);
+    add ("echo.type", (double) s.echo.type);
+    add ("echo.wear", (double) s.echo.wear);
     add ("echo.timeMs", s.echo.timeMs);
     add ("echo.feedback", s.echo.feedback);
     add ("echo.split", s.echo.split);
@@ -58,7 +58,7 @@ bool near (double a, double b) { return std::abs (a - b) < 1e-6 * std::max (1.0,
 TEST (BlockParams, EveryParameterReachesItsOwnField)
 {
     const Case cases[] {
-        { "space", { { ids::space, 3 } }, [] (const BlockParams& s) { return s.verb.space == 3; } },
+        { "space", { { ids::space, 3 } }, [] (const BlockParams& s) { return s.verb.space == Space::Plate; } },
         { "decay", { { ids::decay, 7.5f } }, [] (const BlockParams& s) { return near (s.verb.decay, 7.5) && near (s.chain.decay, 7.5); } },
         { "size", { { ids::size, 45 } }, [] (const BlockParams& s) { return near (s.verb.size, 0.45); } },
         { "predelay", { { ids::predelay, 123.4f } }, [] (const BlockParams& s) { return near (s.verb.predelayMs, 123.4); } },
@@ -78,7 +78,7 @@ TEST (BlockParams, EveryParameterReachesItsOwnField)
         { "echo level", { { ids::echoLevel, 55 } }, [] (const BlockParams& s) { return near (s.chain.echoLevel, 0.55); } },
         // Type and wear set to different values, so a swap of the two shows.
         { "echo type and wear", { { ids::echoType, 2 }, { ids::echoQuality, 1 } },
-          [] (const BlockParams& s) { return s.echo.type == (int) EchoType::Tape && s.echo.wear == (int) Wear::Worn; } },
+          [] (const BlockParams& s) { return s.echo.type == EchoType::Tape && s.echo.wear == Wear::Worn; } },
         { "echo time", { { ids::echoTime, 777.7f } }, [] (const BlockParams& s) { return near (s.echo.timeMs, 777.7); } },
         { "echo sync and note", { { ids::echoSync, 1 }, { ids::echoDiv, 8 } }, [] (const BlockParams& s) { return near (s.echo.timeMs, 500.0); } },
         { "echo repeats", { { ids::echoRepeats, 100 } }, [] (const BlockParams& s) { return near (s.echo.feedback, 0.98); } },

@@ -69,8 +69,8 @@ void ReferenceEcho::process (const float* inL, const float* inR, float* outL, fl
 {
     const double fs = sampleRate;
     Settings s;
-    s.type = std::clamp (p.type, 0, 2);
-    s.wear = std::clamp (p.wear, 0, 2);
+    s.type = std::clamp (int32_t (p.type), 0, 2);
+    s.wear = std::clamp (int32_t (p.wear), 0, 2);
     const auto& type = echo::kTypes[s.type];
     const auto& wear = echo::kWears[s.wear];
 

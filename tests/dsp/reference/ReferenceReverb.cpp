@@ -120,7 +120,7 @@ void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
     for (size_t j = 0; j < 8; ++j)
         baseLength[j] = tables::lineMs[j] * perMs;
 
-    const int32_t space = std::clamp (p.space, int32_t (0), int32_t (4));
+    const int32_t space = std::clamp (int32_t (p.space), int32_t (0), int32_t (4));
     const verb::Voice& v = verb::voices()[size_t (space)];
 
     const float s = p.size < 0.0f ? 0.35f : 0.35f + 1.3f * std::min (p.size, 1.0f);
@@ -177,7 +177,7 @@ void ReferenceReverb::applyParams (const verb::Params& p, bool snap)
 
     modDepth = (p.mod * v.modRange + v.modBase) * (fs / 48000.0f);
 
-    const float m = p.space == 4 ? 0.5f : 1.0f;
+    const float m = space == 4 ? 0.5f : 1.0f;
     for (size_t j = 0; j < 8; ++j)
         lfoStep[j] = tables::lfoHz[j] * m / fs;
 

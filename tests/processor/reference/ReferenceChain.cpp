@@ -115,7 +115,7 @@ namespace
 verb::Params reverbParams (const PlainSettings& s)
 {
     verb::Params p;
-    p.space = int32_t (s[ids::space]);
+    p.space = Space (s[ids::space]);
     const float decay = s[ids::decay];
     p.decay = int (s[ids::tail]) == gatedTail ? std::max (gatedDecayFactor * decay, gatedShortestDecay) : decay;
     p.size = s[ids::size] / 100.0f;
@@ -192,8 +192,8 @@ Published ReferenceChain::process (const float* const* input, int numInputs, flo
         return echoLevelFrom == echoLevelTo ? echoLevelTo : echoLevelFrom + float (i + 1) / float (n) * (echoLevelTo - echoLevelFrom);
     };
     echo::Params repeats;
-    repeats.type = int32_t (held[ids::echoType]);
-    repeats.wear = int32_t (held[ids::echoQuality]);
+    repeats.type = EchoType (held[ids::echoType]);
+    repeats.wear = Wear (held[ids::echoQuality]);
     repeats.timeMs = echoTimeMs (s);
     repeats.feedback = double (s[ids::echoRepeats]) * feedbackPerPercent;
     repeats.split = double (s[ids::echoSplit]) * 0.01;
