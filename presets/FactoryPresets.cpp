@@ -1,6 +1,6 @@
 #include "dsp/Choices.h"
 #include "presets/Preset.h"
-#include "processor/Parameters.h"
+#include "presets/ParameterIds.h"
 
 namespace presets
 {
@@ -35,11 +35,11 @@ std::vector<Preset> factoryPresets()
         { "Vocals", "Reverse Swell", { { space, Space::Hall }, { decay, 3 }, { tail, Tail::Reverse }, { mix, 30 }, { duck, 20 } } },
         { "FX", "Backwards Guitar", { { space, Space::Plate }, { decay, 4 }, { tail, Tail::Reverse }, { mod, 40 }, { mix, 45 } } },
         { "Vocals", "Slap Room", { { space, Space::Room }, { decay, 0.8f }, { mix, 15 }, { echoLevel, 40 }, { echoType, EchoType::Tape }, { echoTime, 110 }, { echoRepeats, 8 } } },
-        { "Vocals", "Dotted Echo Hall", { { space, Space::Hall }, { decay, 2.8f }, { mix, 22 }, { duck, 40 }, { echoLevel, 45 }, { echoType, EchoType::Digital }, { echoSync, on }, { echoDiv, 7 }, { echoRepeats, 35 } } },
-        { "Guitar", "Echo Pool", { { space, Space::Hall }, { decay, 4 }, { mix, 35 }, { mod, 40 }, { echoLevel, 55 }, { echoType, EchoType::Analog }, { echoTime, 450 }, { echoRepeats, 45 }, { echoSplit, 45 }, { echoRatio, 2 }, { echoDepth, 30 } } },
+        { "Vocals", "Dotted Echo Hall", { { space, Space::Hall }, { decay, 2.8f }, { mix, 22 }, { duck, 40 }, { echoLevel, 45 }, { echoType, EchoType::Digital }, { echoSync, on }, { echoDiv, EchoNote::DottedEighth }, { echoRepeats, 35 } } },
+        { "Guitar", "Echo Pool", { { space, Space::Hall }, { decay, 4 }, { mix, 35 }, { mod, 40 }, { echoLevel, 55 }, { echoType, EchoType::Analog }, { echoTime, 450 }, { echoRepeats, 45 }, { echoSplit, 45 }, { echoRatio, EchoRatio::ThreeQuarters }, { echoDepth, 30 } } },
         { "Guitar", "Tape Wash", { { space, Space::Plate }, { decay, 3.5f }, { mix, 35 }, { echoLevel, 55 }, { echoType, EchoType::Tape }, { echoQuality, Wear::Worn }, { echoTime, 520 }, { echoRepeats, 60 } } },
         { "Keys", "Broken Tape Dream", { { space, Space::Void }, { decay, 8 }, { mix, 40 }, { echoLevel, 60 }, { echoType, EchoType::Tape }, { echoQuality, Wear::Broken }, { echoTime, 640 }, { echoRepeats, 55 }, { echoDepth, 40 } } },
-        { "Synth", "Triplet Bounce", { { space, Space::Chamber }, { decay, 1.5f }, { mix, 20 }, { echoLevel, 50 }, { echoType, EchoType::Digital }, { echoSync, on }, { echoDiv, 8 }, { echoRepeats, 40 }, { echoSplit, 50 }, { echoRatio, 1 } } },
+        { "Synth", "Triplet Bounce", { { space, Space::Chamber }, { decay, 1.5f }, { mix, 20 }, { echoLevel, 50 }, { echoType, EchoType::Digital }, { echoSync, on }, { echoDiv, EchoNote::Quarter }, { echoRepeats, 40 }, { echoSplit, 50 }, { echoRatio, EchoRatio::TwoThirds } } },
         { "FX", "Verb Into Echo", { { space, Space::Hall }, { decay, 5 }, { mix, 40 }, { order, Order::ReverbIntoEcho }, { echoLevel, 55 }, { echoType, EchoType::Analog }, { echoTime, 600 }, { echoRepeats, 55 } } },
         { "FX", "Runaway Echo", { { space, Space::Plate }, { decay, 2 }, { mix, 25 }, { echoLevel, 50 }, { echoType, EchoType::Tape }, { echoTime, 380 }, { echoRepeats, 92 }, { echoDepth, 35 } } },
     };

@@ -3,48 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <string_view>
 
 #include "dsp/Choices.h"
-
-// The 28 parameter IDs, in host index order. They are the keys under which host projects and
-// presets store values, so they never change.
-namespace ids
-{
-inline constexpr const char* space = "space";
-inline constexpr const char* decay = "decay";
-inline constexpr const char* size = "size";
-inline constexpr const char* predelay = "predelay";
-inline constexpr const char* tone = "tone";
-inline constexpr const char* gravity = "gravity";
-inline constexpr const char* shimmer = "shimmer";
-inline constexpr const char* mod = "mod";
-inline constexpr const char* duck = "duck";
-inline constexpr const char* freeze = "freeze";
-inline constexpr const char* mix = "mix";
-inline constexpr const char* width = "width";
-inline constexpr const char* output = "output";
-inline constexpr const char* gainMatch = "gain_match";
-inline constexpr const char* compare = "compare";
-inline constexpr const char* tail = "tail";
-inline constexpr const char* order = "order";
-inline constexpr const char* echoLevel = "echo_level";
-inline constexpr const char* echoType = "echo_type";
-inline constexpr const char* echoQuality = "echo_quality";
-inline constexpr const char* echoTime = "echo_time";
-inline constexpr const char* echoSync = "echo_sync";
-inline constexpr const char* echoDiv = "echo_div";
-inline constexpr const char* echoRepeats = "echo_repeats";
-inline constexpr const char* echoSplit = "echo_split";
-inline constexpr const char* echoRatio = "echo_ratio";
-inline constexpr const char* echoRate = "echo_rate";
-inline constexpr const char* echoDepth = "echo_depth";
-
-inline constexpr std::array<const char*, 28> hostOrder {
-    space, decay, size, predelay, tone, gravity, shimmer, mod, duck, freeze, mix, width, output, gainMatch,
-    compare, tail, order, echoLevel, echoType, echoQuality, echoTime, echoSync, echoDiv, echoRepeats,
-    echoSplit, echoRatio, echoRate, echoDepth,
-};
-} // namespace ids
+#include "presets/ParameterIds.h"
 
 // Note values that a synced echo can take: choice index of "Echo Note" -> name and length in
 // quarter-note beats.
@@ -54,7 +16,7 @@ struct EchoDiv
     double beats;
 };
 
-inline constexpr std::array<EchoDiv, 12> kEchoDivs { {
+inline constexpr std::array<EchoDiv, size_t (EchoNote::Bar) + 1> kEchoDivs { {
     { "1/32", 0.125 },
     { "1/16T", 1.0 / 6.0 },
     { "1/16", 0.25 },
@@ -68,6 +30,8 @@ inline constexpr std::array<EchoDiv, 12> kEchoDivs { {
     { "1/2", 2.0 },
     { "1 bar", 4.0 },
 } };
+static_assert (std::string_view (kEchoDivs[size_t (EchoNote::DottedEighth)].name) == "1/8D"
+               && std::string_view (kEchoDivs[size_t (EchoNote::Bar)].name) == "1 bar");
 
 // Limits used both by the parameter layout and where the values are computed.
 namespace limits
