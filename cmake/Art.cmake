@@ -18,3 +18,4 @@ add_custom_command(
 add_library(veska_art STATIC "${VESKA_ART_DIR}/VeskaArt.cpp")
 target_include_directories(veska_art PUBLIC "${VESKA_ART_DIR}")
 set_target_properties(veska_art PROPERTIES POSITION_INDEPENDENT_CODE ON)
+veska_private_symbols(veska_art)

@@ -62,6 +62,11 @@ target_link_libraries(VESKA2Reverb
         juce::juce_recommended_config_flags)
 set_target_properties(VESKA2Reverb PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# Each plug-in binary exports its format's entry points and nothing else (cmake/Symbols.cmake).
+veska_private_symbols(VESKA2Reverb)
+veska_export_only(VESKA2Reverb_VST3 GetPluginFactory ModuleEntry ModuleExit)
+veska_export_only(VESKA2Reverb_LV2 lv2_descriptor lv2ui_descriptor)
+
 # What the tests, the renderer and the benchmarks link: the shared code with the same include
 # paths and definitions it was compiled with, so that JUCE's headers agree on both sides.
 add_library(veska_shared INTERFACE)
