@@ -7,10 +7,14 @@ if(APPLE)
 endif()
 
 set(VESKA_LV2_URI "https://veska.audio/plugins/veska2-reverb")
+# The company's address, as hosts show it: the LV2 maintainer's mailbox and the VST3 factory's
+# vendor e-mail, both as a mailto: link (the form LV2 needs and VST3's own examples use).
+set(VESKA_COMPANY_EMAIL "support@veska.audio")
 
 juce_add_plugin(VESKA2Reverb
     COMPANY_NAME "Veska Audio"
     COMPANY_WEBSITE "https://veska.audio"
+    COMPANY_EMAIL "mailto:${VESKA_COMPANY_EMAIL}"
     PRODUCT_NAME "VESKA2 Reverb"
     DESCRIPTION "Algorithmic reverb with a built-in echo"
     VERSION "${PROJECT_VERSION}"
@@ -43,6 +47,11 @@ target_compile_definitions(VESKA2Reverb PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # The LV2 wrapper's default URI is not ours; say it explicitly.
 target_compile_definitions(VESKA2Reverb_LV2 PRIVATE "JucePlugin_LV2URI=\"${VESKA_LV2_URI}\"")
+# The bundle's descriptions say what the framework knows; that it is a reverb is added after them.
+add_custom_command(TARGET VESKA2Reverb_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:VESKA2Reverb_LV2>" "-DURI=${VESKA_LV2_URI}" -DCLASS=ReverbPlugin
+            -P "${CMAKE_SOURCE_DIR}/cmake/Lv2Class.cmake"
+    VERBATIM)
 # The Standalone runs our own application class (tools/standalone): JUCE's window and audio set-up,
 # with the version in the title, a word when no audio device is open, and a clean quit on SIGTERM.
 target_sources(VESKA2Reverb_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/tools/standalone/StandaloneApp.cpp")
