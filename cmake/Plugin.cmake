@@ -58,6 +58,12 @@ target_sources(VESKA2Reverb_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/tools/standa
 target_compile_definitions(VESKA2Reverb_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_link_libraries(VESKA2Reverb_Standalone PRIVATE veska_warnings)
 
+# The editor talks to the X server itself to leave the keyboard with the host (editor/HostKeyboard).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES "BSD")
+    find_package(X11 REQUIRED)
+    target_link_libraries(VESKA2Reverb PRIVATE X11::X11)
+endif()
+
 target_link_libraries(VESKA2Reverb
     PRIVATE
         veska_dsp
