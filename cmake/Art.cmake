@@ -18,3 +18,8 @@ add_custom_command(
 add_library(veska_art STATIC "${VESKA_ART_DIR}/VeskaArt.cpp")
 target_include_directories(veska_art PUBLIC "${VESKA_ART_DIR}")
 set_target_properties(veska_art PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The Audio Unit bundle exports the resource index beside its factory; the Linux plug-ins export
+# their entry points alone (cmake/Symbols.cmake).
+if(NOT APPLE)
+    veska_private_symbols(veska_art)
+endif()

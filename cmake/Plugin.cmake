@@ -7,10 +7,14 @@ if(APPLE)
 endif()
 
 set(VESKA_LV2_URI "https://veska.audio/plugins/veska2-reverb")
+# The company's address, as hosts show it: the LV2 maintainer's mailbox and the VST3 factory's
+# vendor e-mail, both as a mailto: link (the form LV2 needs and VST3's own examples use).
+set(VESKA_COMPANY_EMAIL "support@veska.audio")
 
 juce_add_plugin(VESKA2Reverb
     COMPANY_NAME "Veska Audio"
     COMPANY_WEBSITE "https://veska.audio"
+    COMPANY_EMAIL "mailto:${VESKA_COMPANY_EMAIL}"
     PRODUCT_NAME "VESKA2 Reverb"
     DESCRIPTION "Algorithmic reverb with a built-in echo"
     VERSION "${PROJECT_VERSION}"
@@ -43,11 +47,22 @@ target_compile_definitions(VESKA2Reverb PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
 
 # The LV2 wrapper's default URI is not ours; say it explicitly.
 target_compile_definitions(VESKA2Reverb_LV2 PRIVATE "JucePlugin_LV2URI=\"${VESKA_LV2_URI}\"")
+# The bundle's descriptions say what the framework knows; that it is a reverb is added after them.
+add_custom_command(TARGET VESKA2Reverb_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:VESKA2Reverb_LV2>" "-DURI=${VESKA_LV2_URI}" -DCLASS=ReverbPlugin
+            -P "${CMAKE_SOURCE_DIR}/cmake/Lv2Class.cmake"
+    VERBATIM)
 # The Standalone runs our own application class (tools/standalone): JUCE's window and audio set-up,
 # with the version in the title, a word when no audio device is open, and a clean quit on SIGTERM.
 target_sources(VESKA2Reverb_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/tools/standalone/StandaloneApp.cpp")
 target_compile_definitions(VESKA2Reverb_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_link_libraries(VESKA2Reverb_Standalone PRIVATE veska_warnings)
+
+# The editor talks to the X server itself to leave the keyboard with the host (editor/HostKeyboard).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES "BSD")
+    find_package(X11 REQUIRED)
+    target_link_libraries(VESKA2Reverb PRIVATE X11::X11)
+endif()
 
 target_link_libraries(VESKA2Reverb
     PRIVATE
@@ -61,6 +76,11 @@ target_link_libraries(VESKA2Reverb
     PUBLIC
         juce::juce_recommended_config_flags)
 set_target_properties(VESKA2Reverb PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Each plug-in binary exports its format's entry points and nothing else (cmake/Symbols.cmake).
+veska_private_symbols(VESKA2Reverb)
+veska_export_only(VESKA2Reverb_VST3 GetPluginFactory ModuleEntry ModuleExit)
+veska_export_only(VESKA2Reverb_LV2 lv2_descriptor lv2ui_descriptor)
 
 # What the tests, the renderer and the benchmarks link: the shared code with the same include
 # paths and definitions it was compiled with, so that JUCE's headers agree on both sides.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EchoView.h"
+#include "editor/HostKeyboard.h"
 #include "editor/PresetBar.h"
 #include "editor/TailDisplay.h"
 #include "ui/CorvelLook.h"
@@ -72,6 +73,8 @@ public:
     juce::Rectangle<int> spaceArea, creativeArea, masterArea, readoutArea;
     juce::String readout;
     std::unique_ptr<presets::PresetBar> presetBar;
+    // Last, so that it lets go of the window before anything else goes.
+    HostKeyboard hostKeyboard { *this };
 
 private:
     void updateCaption (juce::Button& button, const juce::String& text);

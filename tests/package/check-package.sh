@@ -37,6 +37,7 @@ vst3_arch="$(uname -m)-linux"
 expected=$(sort <<LIST
 ./usr/bin/veska-render
 ./usr/bin/veska2-reverb
+./usr/lib/lv2/VESKA2 Reverb.lv2/class.ttl
 ./usr/lib/lv2/VESKA2 Reverb.lv2/dsp.ttl
 ./usr/lib/lv2/VESKA2 Reverb.lv2/libVESKA2 Reverb.so
 ./usr/lib/lv2/VESKA2 Reverb.lv2/manifest.ttl
