@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/FastMath.h"
 #include "dsp/Glide.h"
 #include "dsp/Simd.h"
 #include "dsp/WetTables.h"
@@ -26,10 +27,8 @@ namespace
     const auto overFloor = float (1.0 / std::pow (10.0, double (duckFloorDb) / 20.0));
     const auto rangeRatio = float (std::pow (10.0, double (duckRangeDb) / 20.0));
 
-    constexpr float sqrt2 = 1.41421356f;
-    constexpr float invLn2 = 1.44269504f;
-    constexpr float ln2 = 0.693147181f;
-    constexpr float roundingMagic = 12582912.0f; // 1.5 * 2^23: the nearest integer, in the low bits
+    using dsp::roundingMagicFloat;
+    constexpr float sqrt2 = dsp::sqrt2<float>, invLn2 = dsp::invLn2<float>, ln2 = dsp::ln2<float>;
 
     // ln(m) = 2 atanh(s), s = (m - 1) / (m + 1): 2 s (1 + s^2 / 3 + s^4 / 5 + s^6 / 7), which for m in
     // [1/sqrt 2, sqrt 2] is within 3e-8.
@@ -37,14 +36,7 @@ namespace
     // e^r to degree 7, within 6e-9 for |r| <= ln 2 / 2.
     constexpr float expCoefs[] { 1.0f, 1.0f, 1.0f / 2.0f, 1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 120.0f, 1.0f / 720.0f, 1.0f / 5040.0f };
 
-    template <size_t N>
-    [[gnu::always_inline]] inline Float4 polynomial (Float4 x, const float (&c)[N]) noexcept
-    {
-        Float4 sum = dsp::splat<Float4> (c[N - 1]);
-        for (size_t i = N - 1; i-- > 0;)
-            sum = sum * x + c[i];
-        return sum;
-    }
+    using dsp::polynomial;
 
     // The duck gain asked for by four envelopes: (envelope / floor)^power, the ratio clamped to
     // 1 .. rangeRatio, power <= 0; as 2^(power log2 x), within about 2e-7 of the exact value.
@@ -62,8 +54,8 @@ namespace
         const Float4 s = (m - 1.0f) / (m + 1.0f);
         const Float4 y = power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
 
-        const Float4 shifted = y + roundingMagic;
-        const Float4 whole = shifted - roundingMagic;
+        const Float4 shifted = y + roundingMagicFloat;
+        const Float4 whole = shifted - roundingMagicFloat;
         const Float4 scale = std::bit_cast<Float4> ((std::bit_cast<Words> (shifted) + 127u) << 23u);
         return scale * polynomial ((y - whole) * ln2, expCoefs);
     }

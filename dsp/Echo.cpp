@@ -4,17 +4,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <tuple>
 
 #include "dsp/FastMath.h"
+#include "dsp/Glide.h"
 #include "dsp/VectorPath.h"
 
 namespace echo
 {
 namespace
 {
-constexpr double pi = std::numbers::pi;
+using dsp::pi;
+using dsp::twoPi;
 
 // Limits of the base cutoff, before the wear scales it.
 constexpr double kCutoffLowestHz = 1800.0;
@@ -134,8 +135,6 @@ void Echo::startAfresh() noexcept
 
 size_t Echo::memoryBytes() const noexcept { return sizeof (*this) + ring.buffer.capacity() * sizeof (dsp::StereoFrame); }
 
-void Echo::setSamplesCounted (uint64_t samples) noexcept { gritCount = int32_t (samples % kGritHold); }
-
 namespace
 {
 // One step of the noise generator, on a seed the loop keeps in a register.
@@ -156,13 +155,13 @@ Echo::Block Echo::settingsFor (const Params& p) const noexcept
     const auto& type = kTypes[size_t (typeOf (p))];
     const auto& wear = kWears[size_t (wearOf (p))];
 
-    b.glide = 1.0 - std::exp (-1.0 / (type.glideSeconds * fs));
+    b.glide = dsp::riseCoefficient<double> (type.glideSeconds, fs);
 
     const double baseCutoff = type.cutoffHz * std::pow (kCutoffReferenceMs / std::max (p.timeMs, kCutoffShortestMs), type.cutoffTimeExponent);
     const double cutoff = std::clamp (baseCutoff, kCutoffLowestHz, kCutoffHighestHz) * wear.cutoffScale;
     const double highPassHz = clean ? type.highPassHz : type.agedHighPassHz.value_or (type.highPassHz);
-    b.lowCoeff = 1.0 - std::exp (-2.0 * pi * cutoff / fs);
-    b.highCoeff = 1.0 - std::exp (-2.0 * pi * highPassHz / fs);
+    b.lowCoeff = dsp::lowPassCoefficient (cutoff, fs);
+    b.highCoeff = dsp::lowPassCoefficient (highPassHz, fs);
 
     b.drive = type.drive;
     b.hiss = wear.hiss;
@@ -172,13 +171,13 @@ Echo::Block Echo::settingsFor (const Params& p) const noexcept
     b.depth = dsp::Double2 { lfoDepth, fs * (type.warbleSeconds * wear.warbleScale) };
     b.wobbleDepth = fs * wear.wobbleSeconds.value_or (type.cleanWobbleSeconds);
     b.step = dsp::Double2 { p.rateHz / fs, type.warbleHz / fs };
-    b.turnCos = dsp::Double2 { std::cos (2.0 * pi * b.step[0]), std::cos (2.0 * pi * b.step[1]) };
-    b.turnSin = dsp::Double2 { std::sin (2.0 * pi * b.step[0]), std::sin (2.0 * pi * b.step[1]) };
+    b.turnCos = dsp::Double2 { std::cos (twoPi<double> * b.step[0]), std::cos (twoPi<double> * b.step[1]) };
+    b.turnSin = dsp::Double2 { std::sin (twoPi<double> * b.step[0]), std::sin (twoPi<double> * b.step[1]) };
 
     b.fb = std::clamp (p.feedback, 0.0, kRange.maxFeedback);
     b.q = std::clamp (p.ratio, kRange.minRatio, kRange.maxRatio);
-    b.mainGain = std::cos (p.split * pi / 2.0);
-    b.secondGain = std::sin (p.split * pi / 2.0);
+    b.mainGain = std::cos (p.split * pi<double> / 2.0);
+    b.secondGain = std::sin (p.split * pi<double> / 2.0);
 
     b.maxDelay = double (ring.length() - kReadMargin);
     // Added after the delay limit; the masked reads keep it inside the ring.
@@ -293,299 +292,331 @@ template <typename W>
 }
 } // namespace
 
+// One pass's values per sample, handed from each stage of the loop to the next; a vector's width
+// beyond the pass for the stages that take whole vectors.
+struct Echo::Pass
+{
+    static constexpr int room = kLongestChunk + 4;
+    double delays[room], firstSines[room], secondSines[room], wobbles[room], dropGains[room];
+    double ramps[room]; // where each sample stands in the block's ramp, 1 at its last
+    double mainFracs[room], leftFracs[room], rightFracs[room];
+    int32_t mainStarts[room], leftStarts[room], rightStarts[room];
+    dsp::Double2 unsaturated[room];
+    dsp::Double2 hissAdded[room];
+    dsp::Double2 outs[room];
+};
+
+// The loop runs in passes short enough that no read reaches a frame written in the same pass, so
+// the saturation and the writes of a whole pass can follow its reads, several samples at a time.
+// Each pass moves the modulation, plans where the reads fall (which depends on the modulation and
+// the wear, never on the signal), reads the repeats and runs the loop's filters, hands out the
+// repeats, and saturates and stores what goes round again.
 template <typename W, bool digital, int wear, bool ramped>
 inline void Echo::run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    static_assert (kWears[wear].dropouts == (wear == 2) && kWears[wear].grit == (wear == 2) && (kWears[wear].hiss > 0.0) == (wear != 0));
+    static_assert (kTypes[0].onePoleWhenClean && ! kTypes[1].onePoleWhenClean && ! kTypes[2].onePoleWhenClean);
+
+    Motion motion { delayNow, wobbleNow, wobbleTarget, dropGainNow, dropLevel, wobbleHold, dropCount, lfoUntilAnchor, seed, phase, lfoSin, lfoCos };
+    Loop loop { lowA, lowB, high, held, gritCount, ring.write };
+    Pass pass;
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, numSamples - start);
+        moveModulation<W, wear, ramped> (b, motion, pass, start, n, numSamples);
+        planReads<W, ramped> (b, pass, loop.write, n);
+        readRepeatsAndFilter<W, digital, wear, ramped> (b, loop, pass, inL + start, inR + start, n);
+        for (auto [out, lane] : { std::pair { outL, 0 }, std::pair { outR, 1 } })
+            if (out != nullptr)
+                for (int i = 0; i < n; ++i)
+                    out[start + i] = float (pass.outs[i][lane]);
+        saturateIntoRing<W, digital, wear, ramped> (b, pass, loop.write, n);
+        loop.write = (loop.write + n) & ring.mask;
+    }
+
+    delayNow = motion.delay;
+    wobbleNow = motion.wobble;
+    wobbleTarget = motion.wobbleGoal;
+    dropGainNow = motion.dropGain;
+    dropLevel = motion.dropGoal;
+    wobbleHold = motion.hold;
+    dropCount = motion.drops;
+    lfoUntilAnchor = motion.untilAnchor;
+    seed = motion.noise;
+    phase = motion.phases;
+    lfoSin = motion.sines;
+    lfoCos = motion.cosines;
+    lowA = loop.lowA;
+    lowB = loop.lowB;
+    high = loop.high;
+    held = loop.gritHeld;
+    gritCount = loop.grit;
+    ring.write = loop.write;
+}
+
+// What moves from sample to sample: the delay's glide, the LFOs, the wobble and the dropouts, and
+// the hiss, drawn here in the noise generator's order.
+template <typename W, int wear, bool ramped>
+inline void Echo::moveModulation (const Block& b, Motion& m, Pass& pass, int start, int n, int numSamples) const noexcept
 {
     using dsp::Double2;
     using dsp::Double4;
     constexpr bool clean = wear == 0, broken = wear == 2;
-    // Only Digital has a one-pole loop when clean.
-    constexpr bool onePole = digital && clean;
     constexpr double wobbleSmoothing = kWears[wear].wobbleSmoothing;
-    static_assert (kWears[wear].dropouts == broken && kWears[wear].grit == broken && (kWears[wear].hiss > 0.0) == ! clean);
-    static_assert (kTypes[0].onePoleWhenClean && ! kTypes[1].onePoleWhenClean && ! kTypes[2].onePoleWhenClean);
-
-    const double fs = sampleRate;
-    const double targetDelay = b.targetDelay, glide = b.glide;
-    const double lowCoeff = b.lowCoeff, highCoeff = b.highCoeff, drive = b.drive, hiss = b.hiss;
-    const Double2 depth = b.depth, step = b.step, turnCos = b.turnCos, turnSin = b.turnSin;
-    const double wobbleDepth = b.wobbleDepth;
-    const double fb = b.fb, q = b.q, maxDelay = b.maxDelay, secondOffset = b.secondOffset;
-    const double mainGain = b.mainGain, secondGain = b.secondGain;
-    const int32_t dropGuard = b.dropGuard;
     const Block& was = rampFrom; // read only when ramped
+    const double fs = sampleRate;
 
-    dsp::StereoFrame* const frames = ring.buffer.data();
-    const int32_t mask = ring.mask;
-    int32_t write = ring.write;
+    for (int i = 0; i < n; ++i)
+    {
+        double goal = b.targetDelay;
+        if constexpr (ramped)
+        {
+            pass.ramps[i] = double (start + i + 1) / double (numSamples);
+            goal = was.targetDelay + pass.ramps[i] * (b.targetDelay - was.targetDelay);
+        }
+        m.delay += (goal - m.delay) * b.glide;
 
-    double delay = delayNow, wobble = wobbleNow, wobbleGoal = wobbleTarget, dropGain = dropGainNow, dropGoal = dropLevel;
-    int32_t hold = wobbleHold, drops = dropCount, grit = gritCount, untilAnchor = lfoUntilAnchor;
-    uint32_t noise = seed;
-    const int chunk = chunkLength;
-    Double2 phases = phase, sines = lfoSin, cosines = lfoCos, a = lowA, lowered = lowB, h = high, gritHeld = held;
+        m.phases += b.step;
+        // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
+        m.phases -= std::bit_cast<Double2> ((m.phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
+        // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
+        // few samples they are taken afresh from the phases, before rounding errors can grow.
+        if (m.untilAnchor-- == 0)
+        {
+            const Double2 angle = twoPi<double> * m.phases;
+            const Double4 both = dsp::sineOf (Double4 { angle[0], angle[1], angle[0] + pi<double> / 2.0, angle[1] + pi<double> / 2.0 });
+            m.sines = Double2 { both[0], both[1] };
+            m.cosines = Double2 { both[2], both[3] };
+            m.untilAnchor = kLfoAnchorPeriod - 1;
+        }
+        else
+        {
+            const Double2 turned = m.sines * b.turnCos + m.cosines * b.turnSin;
+            m.cosines = m.cosines * b.turnCos - m.sines * b.turnSin;
+            m.sines = turned;
+        }
 
-    // The loop runs in chunks short enough that no read reaches a frame written in the same chunk,
-    // so the saturation and the writes of a whole chunk can follow its reads, several samples at
-    // a time. The reads themselves are planned first: where they fall depends on the modulation
-    // and the wear, never on the signal.
+        if (m.hold-- < 2)
+        {
+            m.hold = int32_t ((kWobbleHoldSeconds + kWobbleHoldSpread * nextUniform (m.noise)) * fs);
+            m.wobbleGoal = 2.0 * nextUniform (m.noise) - 1.0;
+        }
+        m.wobble += (m.wobbleGoal - m.wobble) * wobbleSmoothing;
+
+        if constexpr (broken)
+        {
+            if (m.drops-- <= 1)
+            {
+                m.drops = int32_t ((kDropPeriodSeconds + kDropPeriodSpread * nextUniform (m.noise)) * fs);
+                m.dropGoal = nextUniform (m.noise) < kDropChance ? kDropLevelLowest + kDropLevelSpread * nextUniform (m.noise) : 1.0;
+            }
+            if (m.drops < b.dropGuard)
+                m.dropGoal = 1.0;
+        }
+        else
+        {
+            m.dropGoal = 1.0;
+        }
+        m.dropGain += (m.dropGoal - m.dropGain) * kDropSmoothing;
+
+        pass.delays[i] = m.delay;
+        pass.firstSines[i] = m.sines[0];
+        pass.secondSines[i] = m.sines[1];
+        pass.wobbles[i] = m.wobble;
+        pass.dropGains[i] = m.dropGain;
+
+        // Added after the saturation.
+        if constexpr (! clean)
+        {
+            const double hissNow = ramped ? was.hiss + pass.ramps[i] * (b.hiss - was.hiss) : b.hiss;
+            pass.hissAdded[i] = Double2 { (2.0 * nextUniform (m.noise) - 1.0) * hissNow, (2.0 * nextUniform (m.noise) - 1.0) * hissNow };
+        }
+    }
+    constexpr int width = int (sizeof (W) / sizeof (double));
+    for (int i = n; i < n + width; ++i)
+        pass.delays[i] = pass.firstSines[i] = pass.secondSines[i] = pass.wobbles[i] = pass.ramps[i] = 0.0;
+}
+
+// Where each sample's reads fall, a vector of samples at a time: the main repeat, and the second
+// repeat's left and right.
+template <typename W, bool ramped>
+inline void Echo::planReads (const Block& b, Pass& pass, int32_t write, int n) const noexcept
+{
     constexpr int width = int (sizeof (W) / sizeof (double));
     using Wholes = typename dsp::IntsOf<W>::type;
     W lane {};
     for (int k = 0; k < width; ++k)
         lane[k] = double (k);
-    for (int start = 0; start < numSamples; start += chunk)
+    const Block& was = rampFrom; // read only when ramped
+    const int32_t mask = ring.mask;
+    const auto clampDelay = [&] (W d) {
+        const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (b.maxDelay);
+        return d < lowest ? lowest : (highest < d ? highest : d); // as std::clamp
+    };
+    for (int i = 0; i < n; i += width)
     {
-        const int n = std::min (chunk, numSamples - start);
-        // Per sample, and a vector's width beyond for the loops that take whole vectors.
-        constexpr int room = kLongestChunk + 4;
-        double delays[room], firstSines[room], secondSines[room], wobbles[room], dropGains[room];
-        double ramps[room]; // where each sample stands in the block's ramp, 1 at its last
-        double mainFracs[room], leftFracs[room], rightFracs[room];
-        int32_t mainStarts[room], leftStarts[room], rightStarts[room];
-        Double2 unsaturated[room];
-        Double2 hissAdded[room];
-        Double2 outs[room];
-
-        // What moves from sample to sample: the glide, the LFOs, the wobble and the dropouts.
-        for (int i = 0; i < n; ++i)
+        // Every term is zero or positive: modulation only ever lengthens the delay.
+        W modulation;
+        if constexpr (ramped)
         {
-            double goal = targetDelay;
-            if constexpr (ramped)
-            {
-                ramps[i] = double (start + i + 1) / double (numSamples);
-                goal = was.targetDelay + ramps[i] * (targetDelay - was.targetDelay);
-            }
-            delay += (goal - delay) * glide;
-
-            phases += step;
-            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
-            phases -= std::bit_cast<Double2> ((phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
-            // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
-            // few samples they are taken afresh from the phases, before rounding errors can grow.
-            if (untilAnchor-- == 0)
-            {
-                const Double2 angle = 2.0 * pi * phases;
-                const Double4 both = dsp::sineOf (Double4 { angle[0], angle[1], angle[0] + pi / 2.0, angle[1] + pi / 2.0 });
-                sines = Double2 { both[0], both[1] };
-                cosines = Double2 { both[2], both[3] };
-                untilAnchor = kLfoAnchorPeriod - 1;
-            }
-            else
-            {
-                const Double2 turned = sines * turnCos + cosines * turnSin;
-                cosines = cosines * turnCos - sines * turnSin;
-                sines = turned;
-            }
-
-            if (hold-- < 2)
-            {
-                hold = int32_t ((kWobbleHoldSeconds + kWobbleHoldSpread * nextUniform (noise)) * fs);
-                wobbleGoal = 2.0 * nextUniform (noise) - 1.0;
-            }
-            wobble += (wobbleGoal - wobble) * wobbleSmoothing;
-
-            if constexpr (broken)
-            {
-                if (drops-- <= 1)
-                {
-                    drops = int32_t ((kDropPeriodSeconds + kDropPeriodSpread * nextUniform (noise)) * fs);
-                    dropGoal = nextUniform (noise) < kDropChance ? kDropLevelLowest + kDropLevelSpread * nextUniform (noise) : 1.0;
-                }
-                if (drops < dropGuard)
-                    dropGoal = 1.0;
-            }
-            else
-            {
-                dropGoal = 1.0;
-            }
-            dropGain += (dropGoal - dropGain) * kDropSmoothing;
-
-            delays[i] = delay;
-            firstSines[i] = sines[0];
-            secondSines[i] = sines[1];
-            wobbles[i] = wobble;
-            dropGains[i] = dropGain;
-
-            // Drawn here, in the generator's order, and added after the saturation.
-            if constexpr (! clean)
-            {
-                const double hissNow = ramped ? was.hiss + ramps[i] * (hiss - was.hiss) : hiss;
-                hissAdded[i] = Double2 { (2.0 * nextUniform (noise) - 1.0) * hissNow, (2.0 * nextUniform (noise) - 1.0) * hissNow };
-            }
+            // Depths that jumped would jump the reads, and the loop would keep the click.
+            const W t = load<W> (pass.ramps + i);
+            const W swing = (0.5 + 0.5 * load<W> (pass.firstSines + i)) * (was.depth[0] + t * (b.depth[0] - was.depth[0]));
+            const W warble = (0.5 + 0.5 * load<W> (pass.secondSines + i)) * (was.depth[1] + t * (b.depth[1] - was.depth[1]));
+            modulation = swing + warble + (0.5 + 0.5 * load<W> (pass.wobbles + i)) * (was.wobbleDepth + t * (b.wobbleDepth - was.wobbleDepth));
         }
-        for (int i = n; i < n + width; ++i)
-            delays[i] = firstSines[i] = secondSines[i] = wobbles[i] = ramps[i] = 0.0;
-
-        // Where each sample's reads fall, a vector of samples at a time.
-        const auto clampDelay = [&] (W d) {
-            const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (maxDelay);
-            return d < lowest ? lowest : (highest < d ? highest : d); // as std::clamp
-        };
-        for (int i = 0; i < n; i += width)
+        else
         {
-            // Every term is zero or positive: modulation only ever lengthens the delay.
-            W modulation;
-            if constexpr (ramped)
-            {
-                // Depths that jumped would jump the reads, and the loop would keep the click.
-                const W t = load<W> (ramps + i);
-                const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * (was.depth[0] + t * (depth[0] - was.depth[0]));
-                const W warble = (0.5 + 0.5 * load<W> (secondSines + i)) * (was.depth[1] + t * (depth[1] - was.depth[1]));
-                modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * (was.wobbleDepth + t * (wobbleDepth - was.wobbleDepth));
-            }
-            else
-            {
-                const W swing = (0.5 + 0.5 * load<W> (firstSines + i)) * depth[0], warble = (0.5 + 0.5 * load<W> (secondSines + i)) * depth[1];
-                modulation = swing + warble + (0.5 + 0.5 * load<W> (wobbles + i)) * wobbleDepth;
-            }
-            const W glided = load<W> (delays + i);
-            const W mainDelay = clampDelay (glided + modulation);
-            const W secondDelay = clampDelay (glided * q + modulation);
-            // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
-            // repeats: the left reads the right channel, the right reads the left a little later.
-            const W rightDelay = secondDelay + secondOffset;
-
-            // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
-            const Wholes here = write + i - 2 + __builtin_convertvector (lane, Wholes);
-            for (auto [d, fracs, starts] : { std::tuple { mainDelay, mainFracs, mainStarts }, std::tuple { secondDelay, leftFracs, leftStarts },
-                                             std::tuple { rightDelay, rightFracs, rightStarts } })
-            {
-                const Wholes whole = __builtin_convertvector (d, Wholes);
-                store (fracs + i, d - __builtin_convertvector (whole, W));
-                store (starts + i, (here - whole) & mask);
-            }
+            const W swing = (0.5 + 0.5 * load<W> (pass.firstSines + i)) * b.depth[0], warble = (0.5 + 0.5 * load<W> (pass.secondSines + i)) * b.depth[1];
+            modulation = swing + warble + (0.5 + 0.5 * load<W> (pass.wobbles + i)) * b.wobbleDepth;
         }
+        const W glided = load<W> (pass.delays + i);
+        const W mainDelay = clampDelay (glided + modulation);
+        const W secondDelay = clampDelay (glided * b.q + modulation);
+        // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
+        // repeats: the left reads the right channel, the right reads the left a little later.
+        const W rightDelay = secondDelay + b.secondOffset;
 
-        for (int i = 0; i < n; ++i)
+        // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
+        const Wholes here = write + i - 2 + __builtin_convertvector (lane, Wholes);
+        for (auto [d, fracs, starts] : { std::tuple { mainDelay, pass.mainFracs, pass.mainStarts }, std::tuple { secondDelay, pass.leftFracs, pass.leftStarts },
+                                         std::tuple { rightDelay, pass.rightFracs, pass.rightStarts } })
         {
-            // Both channels of the main repeat, and the second repeat's left (read from the right
-            // channel) and right (from the left), each from four frames: two before the delay's
-            // sample, the sample, one newer.
-            Double2 mainRepeat, secondRepeat;
-            if constexpr (width == 4)
-            {
-                const dsp::Float8 mainRun = load<dsp::Float8> (frames + mainStarts[i]);
-                const dsp::Float8 leftRun = load<dsp::Float8> (frames + leftStarts[i]);
-                const dsp::Float8 rightRun = load<dsp::Float8> (frames + rightStarts[i]);
-                // Lanes: main left, main right, second left, second right.
-                const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
-                const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
-                const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
-                const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
-                const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
-                const Double4 frac { mainFracs[i], mainFracs[i], leftFracs[i], rightFracs[i] };
-                const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * dropGains[i];
-                mainRepeat = Double2 { repeats[0], repeats[1] };
-                secondRepeat = Double2 { repeats[2], repeats[3] };
-            }
-            else
-            {
-                const dsp::StereoFrame* const mainRun = frames + mainStarts[i];
-                const dsp::StereoFrame* const leftRun = frames + leftStarts[i];
-                const dsp::StereoFrame* const rightRun = frames + rightStarts[i];
-                Double2 mainFrames[kReadRun], secondFrames[kReadRun];
-                for (size_t k = 0; k < kReadRun; ++k)
-                {
-                    mainFrames[k] = dsp::widen (mainRun[k]);
-                    secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
-                }
-                using Read = dsp::RingOf<dsp::StereoFrame>;
-                mainRepeat = Read::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { mainFracs[i], mainFracs[i] })
-                             * dropGains[i];
-                secondRepeat = Read::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { leftFracs[i], rightFracs[i] })
-                               * dropGains[i];
-            }
-
-            if constexpr (broken)
-            {
-                grit = grit == kGritHold - 1 ? 0 : grit + 1;
-                if (grit == 0)
-                    gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
-                mainRepeat = gritHeld;
-            }
-
-            const Double2 in { inL[start + i], inR[start + i] };
-            if constexpr (ramped)
-            {
-                const double t = ramps[i];
-                outs[i] = (was.mainGain + t * (mainGain - was.mainGain)) * mainRepeat + (was.secondGain + t * (secondGain - was.secondGain)) * secondRepeat;
-                const Double2 x = mainRepeat * (was.fb + t * (fb - was.fb)) + in;
-                const double low = was.lowCoeff + t * (lowCoeff - was.lowCoeff);
-                a += (x - a) * low;
-                lowered += (a - lowered) * low;
-                // A change between the one- and the two-pole loop slides from one to the other.
-                const Double2 y = a + (was.twoPoles + t * (b.twoPoles - was.twoPoles)) * (lowered - a);
-                h += (y - h) * (was.highCoeff + t * (highCoeff - was.highCoeff));
-                unsaturated[i] = y - h;
-            }
-            else
-            {
-                outs[i] = mainGain * mainRepeat + secondGain * secondRepeat;
-
-                // Only the main repeat recirculates; the loop colours it a little more each time round.
-                const Double2 x = mainRepeat * fb + in;
-                a += (x - a) * lowCoeff;
-                lowered += (a - lowered) * lowCoeff;
-                Double2 y = onePole ? a : lowered;
-                h += (y - h) * highCoeff;
-                unsaturated[i] = y - h;
-            }
+            const Wholes whole = __builtin_convertvector (d, Wholes);
+            store (fracs + i, d - __builtin_convertvector (whole, W));
+            store (starts + i, (here - whole) & mask);
         }
-        // The grit's clock runs on when there is no grit, for a later change of wear.
-        if constexpr (! broken)
-            grit = (grit + n) % kGritHold;
-
-        if (outL != nullptr)
-            for (int i = 0; i < n; ++i)
-                outL[start + i] = float (outs[i][0]);
-        if (outR != nullptr)
-            for (int i = 0; i < n; ++i)
-                outR[start + i] = float (outs[i][1]);
-
-        // Saturation, a vector of both channels of one or two samples at a time.
-        unsaturated[n] = hissAdded[n] = Double2 {};
-        for (int i = 0; i < n; i += width / 2)
-        {
-            W y = load<W> (unsaturated + i);
-            if constexpr (ramped)
-            {
-                // Both channels of a sample share its ramp position.
-                W t;
-                for (int k = 0; k < width; ++k)
-                    t[k] = ramps[i + k / 2];
-                const W before = saturate (y, was.drive);
-                y = before + t * (saturate (y, drive) - before);
-            }
-            else if constexpr (digital)
-                y = y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);
-            else
-                y = dsp::tanhOf (drive * y) / drive;
-            if constexpr (! clean)
-                y += load<W> (hissAdded + i);
-            for (int k = 0; k < width / 2 && i + k < n; ++k)
-                ring.put (frames, (write + i + k) & mask, dsp::StereoFrame { float (y[2 * k]), float (y[2 * k + 1]) });
-        }
-        write = (write + n) & mask;
     }
+}
 
-    ring.write = write;
-    delayNow = delay;
-    wobbleNow = wobble;
-    wobbleTarget = wobbleGoal;
-    dropGainNow = dropGain;
-    dropLevel = dropGoal;
-    wobbleHold = hold;
-    dropCount = drops;
-    gritCount = grit;
-    lfoUntilAnchor = untilAnchor;
-    seed = noise;
-    phase = phases;
-    lfoSin = sines;
-    lfoCos = cosines;
-    lowA = a;
-    lowB = lowered;
-    high = h;
-    held = gritHeld;
+// The repeats read, the grit applied, the output mixed, and what goes round again through the
+// loop's filters, up to the saturation.
+template <typename W, bool digital, int wear, bool ramped>
+inline void Echo::readRepeatsAndFilter (const Block& b, Loop& loop, Pass& pass, const float* inL, const float* inR, int n) const noexcept
+{
+    using dsp::Double2;
+    using dsp::Double4;
+    constexpr int width = int (sizeof (W) / sizeof (double));
+    constexpr bool broken = wear == 2;
+    // Only Digital has a one-pole loop when clean.
+    constexpr bool onePole = digital && wear == 0;
+    const Block& was = rampFrom; // read only when ramped
+    const dsp::StereoFrame* const frames = ring.buffer.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Both channels of the main repeat, and the second repeat's left (read from the right
+        // channel) and right (from the left), each from four frames: two before the delay's
+        // sample, the sample, one newer.
+        Double2 mainRepeat, secondRepeat;
+        if constexpr (width == 4)
+        {
+            const dsp::Float8 mainRun = load<dsp::Float8> (frames + pass.mainStarts[i]);
+            const dsp::Float8 leftRun = load<dsp::Float8> (frames + pass.leftStarts[i]);
+            const dsp::Float8 rightRun = load<dsp::Float8> (frames + pass.rightStarts[i]);
+            // Lanes: main left, main right, second left, second right.
+            const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
+            const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
+            const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
+            const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
+            const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
+            const Double4 frac { pass.mainFracs[i], pass.mainFracs[i], pass.leftFracs[i], pass.rightFracs[i] };
+            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * pass.dropGains[i];
+            mainRepeat = Double2 { repeats[0], repeats[1] };
+            secondRepeat = Double2 { repeats[2], repeats[3] };
+        }
+        else
+        {
+            const dsp::StereoFrame* const mainRun = frames + pass.mainStarts[i];
+            const dsp::StereoFrame* const leftRun = frames + pass.leftStarts[i];
+            const dsp::StereoFrame* const rightRun = frames + pass.rightStarts[i];
+            Double2 mainFrames[kReadRun], secondFrames[kReadRun];
+            for (size_t k = 0; k < kReadRun; ++k)
+            {
+                mainFrames[k] = dsp::widen (mainRun[k]);
+                secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
+            }
+            using Read = dsp::RingOf<dsp::StereoFrame>;
+            mainRepeat = Read::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { pass.mainFracs[i], pass.mainFracs[i] })
+                         * pass.dropGains[i];
+            secondRepeat = Read::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { pass.leftFracs[i], pass.rightFracs[i] })
+                           * pass.dropGains[i];
+        }
+
+        if constexpr (broken)
+        {
+            loop.grit = loop.grit == kGritHold - 1 ? 0 : loop.grit + 1;
+            if (loop.grit == 0)
+                loop.gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
+            mainRepeat = loop.gritHeld;
+        }
+
+        const Double2 in { inL[i], inR[i] };
+        Double2& a = loop.lowA;
+        Double2& lowered = loop.lowB;
+        Double2& h = loop.high;
+        if constexpr (ramped)
+        {
+            const double t = pass.ramps[i];
+            pass.outs[i] = (was.mainGain + t * (b.mainGain - was.mainGain)) * mainRepeat + (was.secondGain + t * (b.secondGain - was.secondGain)) * secondRepeat;
+            const Double2 x = mainRepeat * (was.fb + t * (b.fb - was.fb)) + in;
+            const double low = was.lowCoeff + t * (b.lowCoeff - was.lowCoeff);
+            a += (x - a) * low;
+            lowered += (a - lowered) * low;
+            // A change between the one- and the two-pole loop slides from one to the other.
+            const Double2 y = a + (was.twoPoles + t * (b.twoPoles - was.twoPoles)) * (lowered - a);
+            h += (y - h) * (was.highCoeff + t * (b.highCoeff - was.highCoeff));
+            pass.unsaturated[i] = y - h;
+        }
+        else
+        {
+            pass.outs[i] = b.mainGain * mainRepeat + b.secondGain * secondRepeat;
+
+            // Only the main repeat recirculates; the loop colours it a little more each time round.
+            const Double2 x = mainRepeat * b.fb + in;
+            a += (x - a) * b.lowCoeff;
+            lowered += (a - lowered) * b.lowCoeff;
+            Double2 y = onePole ? a : lowered;
+            h += (y - h) * b.highCoeff;
+            pass.unsaturated[i] = y - h;
+        }
+    }
+    // The grit's clock runs on when there is no grit, for a later change of wear.
+    if constexpr (! broken)
+        loop.grit = (loop.grit + n) % kGritHold;
+}
+
+// Saturation and hiss, a vector of both channels of one or two samples at a time, into the ring.
+template <typename W, bool digital, int wear, bool ramped>
+inline void Echo::saturateIntoRing (const Block& b, Pass& pass, int32_t write, int n) noexcept
+{
+    constexpr int width = int (sizeof (W) / sizeof (double));
+    constexpr bool clean = wear == 0;
+    const Block& was = rampFrom; // read only when ramped
+    dsp::StereoFrame* const frames = ring.buffer.data();
+    const int32_t mask = ring.mask;
+
+    pass.unsaturated[n] = pass.hissAdded[n] = dsp::Double2 {};
+    for (int i = 0; i < n; i += width / 2)
+    {
+        W y = load<W> (pass.unsaturated + i);
+        if constexpr (ramped)
+        {
+            // Both channels of a sample share its ramp position.
+            W t;
+            for (int k = 0; k < width; ++k)
+                t[k] = pass.ramps[i + k / 2];
+            const W before = saturate (y, was.drive);
+            y = before + t * (saturate (y, b.drive) - before);
+        }
+        else if constexpr (digital)
+            y = y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);
+        else
+            y = dsp::tanhOf (b.drive * y) / b.drive;
+        if constexpr (! clean)
+            y += load<W> (pass.hissAdded + i);
+        for (int k = 0; k < width / 2 && i + k < n; ++k)
+            ring.put (frames, (write + i + k) & mask, dsp::StereoFrame { float (y[2 * k]), float (y[2 * k + 1]) });
+    }
 }
 } // namespace echo

@@ -55,10 +55,9 @@ public:
     // The length of its ring in frames.
     int64_t memorySamples() const noexcept;
 
-    // Test hook: puts the grit counter where it would be `samples` samples after preparation.
-    void setSamplesCounted (uint64_t samples) noexcept;
-
 private:
+    friend struct EchoProbe; // the tests' hand on the state behind the sound
+
     // What the sample loop works from, worked out from the record when it changes.
     struct Block
     {
@@ -79,10 +78,37 @@ private:
     Block settingsFor (const Params& p) const noexcept;
     static bool sameSettings (const Params& a, const Params& b) noexcept;
     static bool rampsBetween (const Block& a, const Block& b) noexcept;
+    // What the loop carries from sample to sample, held in locals for a block: the delay's glide,
+    // the two LFOs (phases, and sines and cosines that follow by rotation), the wobble, the
+    // dropouts and the noise generator.
+    struct Motion
+    {
+        double delay, wobble, wobbleGoal, dropGain, dropGoal;
+        int32_t hold, drops, untilAnchor;
+        uint32_t noise;
+        dsp::Double2 phases, sines, cosines;
+    };
+    // The loop's filters per channel, the grit and where the ring is written.
+    struct Loop
+    {
+        dsp::Double2 lowA, lowB, high, gritHeld;
+        int32_t grit, write;
+    };
+    struct Pass;
+
     // W: the widest vector of doubles of the build the loop is compiled for. ramped: the block
     // moves from the settings `rampFrom` holds to b's.
     template <typename W, bool digital, int wear, bool ramped>
     [[gnu::always_inline]] inline void run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    // The stages of one pass of the loop, in order.
+    template <typename W, int wear, bool ramped>
+    [[gnu::always_inline]] inline void moveModulation (const Block& b, Motion& m, Pass& pass, int start, int n, int numSamples) const noexcept;
+    template <typename W, bool ramped>
+    [[gnu::always_inline]] inline void planReads (const Block& b, Pass& pass, int32_t write, int n) const noexcept;
+    template <typename W, bool digital, int wear, bool ramped>
+    [[gnu::always_inline]] inline void readRepeatsAndFilter (const Block& b, Loop& loop, Pass& pass, const float* inL, const float* inR, int n) const noexcept;
+    template <typename W, bool digital, int wear, bool ramped>
+    [[gnu::always_inline]] inline void saturateIntoRing (const Block& b, Pass& pass, int32_t write, int n) noexcept;
     template <bool digital, int wear, bool ramped>
     void runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #if VESKA_X86

@@ -9,6 +9,7 @@
 // The algorithms rely on round-to-nearest and on the compiler not fusing a multiply and an add
 // (the library is built with -ffp-contract=off).
 
+#include "dsp/Constants.h"
 #include "dsp/Simd.h"
 
 #include <bit>
@@ -27,7 +28,6 @@ namespace detail
 // is the nearest integer, and the sum's low mantissa bits hold that integer.
 inline constexpr double roundingMagic = 6755399441055744.0;
 
-inline constexpr double invPi = 0.31830988618379067154;
 // Pi in two parts: the first has its low 20 bits zero, so k * piHigh is exact for any small k and
 // the reduction below loses nothing.
 inline constexpr double piHigh = 3.14159265346825122833;
@@ -38,7 +38,6 @@ inline constexpr double sineCoefs[] { -0.16666666666666666633,     0.00833333333
                                       2.75573192191608325905e-6,  -2.50521076166904498192e-8, 1.60589772926427428966e-10,
                                       -7.64396966398807435396e-13, 2.73143687693798918714e-15 };
 
-inline constexpr double invLn2 = 1.44269504088896338700;
 inline constexpr double ln2High = 6.93147180369123816490e-01; // low 21 bits zero
 inline constexpr double ln2Low = 1.90821492927058770002e-10;
 
@@ -50,13 +49,18 @@ inline constexpr double expm1Coefs[] { 0.166666666666666666667,    0.04166666666
 // Beyond this, tanh is +/-1 to double precision; clamping keeps 2^k finite.
 inline constexpr double tanhArgumentLimit = 20.0;
 
-// Adding 1.5 * 2^23 does the same for a float of magnitude below 2^22.
-inline constexpr float roundingMagicFloat = 12582912.0f;
 
 // With r in half turns, |r| <= 1/2: sin (pi r) = r s(r^2), fitted to 7e-9 and then nudged by a few
 // units in the last place for the smallest error in single-precision arithmetic.
 inline constexpr float halfTurnSineCoefs[] { 3.14159274f, -5.1677103f, 2.55007648f, -0.598289967f, 0.0776554719f };
 
+} // namespace detail
+
+// Adding 1.5 * 2^23 pushes a float's fraction out of its mantissa, for a magnitude below 2^22:
+// the sum, less the same again, is the nearest integer, and the sum's low bits hold it.
+inline constexpr float roundingMagicFloat = 12582912.0f;
+
+// c[0] + c[1] x + c[2] x^2 + ..., by Horner's rule, on a scalar or a vector.
 template <typename D, typename C, std::size_t N>
 [[gnu::always_inline]] inline D polynomial (D x, const C (&c)[N]) noexcept
 {
@@ -65,7 +69,6 @@ template <typename D, typename C, std::size_t N>
         sum = sum * x + c[i];
     return sum;
 }
-} // namespace detail
 
 // sin(x) for |x| up to about 2^20, on a double or a vector of doubles.
 template <typename D>
@@ -73,7 +76,7 @@ template <typename D>
 {
     using namespace detail;
     using U = typename BitsOf<D>::type;
-    const D shifted = x * invPi + roundingMagic;
+    const D shifted = x * invPi<double> + roundingMagic;
     const D k = shifted - roundingMagic; // the nearest multiple of pi, counted
     const D r = (x - k * piHigh) - k * piLow;
     const D r2 = r * r;
@@ -91,7 +94,7 @@ template <typename D>
     using U = typename BitsOf<D>::type;
     const D limited = x < -tanhArgumentLimit ? splat<D> (-tanhArgumentLimit) : (x > tanhArgumentLimit ? splat<D> (tanhArgumentLimit) : x);
     const D twice = limited + limited;
-    const D shifted = twice * invLn2 + roundingMagic;
+    const D shifted = twice * invLn2<double> + roundingMagic;
     const D k = shifted - roundingMagic;
     const D r = (twice - k * ln2High) - k * ln2Low;
     const D r2 = r * r;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "dsp/Glide.h"
 #include "dsp/WetTables.h"
 
 namespace dsp
@@ -33,7 +34,7 @@ namespace
 
 void GainMatch::prepare (double sampleRate)
 {
-    coefficient = std::exp (-1.0 / (matchAverageSeconds * sampleRate));
+    coefficient = dsp::fallCoefficient<double> (matchAverageSeconds, sampleRate);
     reset();
 }
 

@@ -4,37 +4,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 #include "dsp/FastMath.h"
+#include "dsp/Glide.h"
+#include "dsp/VectorKernels.h"
 #include "dsp/VectorPath.h"
 
 namespace verb
 {
 using namespace tables;
 
-const std::array<float, 12>& erMs()
-{
-    static constexpr std::array<float, 12> table { 4.1f, 7.3f, 11.2f, 14.9f, 19.7f, 23.3f, 29.1f, 34.7f, 41.3f, 47.9f, 55.1f, 63.7f };
-    return table;
-}
-
-const std::array<Voice, 5>& voices()
-{
-    static constexpr std::array<Voice, 5> table { {
-        { 0.45f, 0.6f, 0.6f, 7500.0f, 0.9f, 0.7f, 1.0f, 10.0f, 0.42f, 1.25f }, // Room
-        { 0.75f, 0.65f, 0.8f, 6500.0f, 0.6f, 1.0f, 1.5f, 12.0f, 0.38f, 1.7f }, // Chamber
-        { 1.15f, 0.7f, 1.0f, 5800.0f, 0.35f, 1.5f, 2.0f, 16.0f, 0.34f, 2.4f }, // Hall
-        { 0.85f, 0.75f, 0.7f, 9500.0f, 0.0f, 1.0f, 1.0f, 12.0f, 0.36f, 2.3f }, // Plate
-        { 3.0f, 0.75f, 1.8f, 4200.0f, 0.0f, 1.0f, 6.0f, 45.0f, 0.28f, 3.6f },  // Void
-    } };
-    return table;
-}
-
 namespace
 {
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float twoPi = 2.0f * pi;
 
 // One-pole glide coefficients per sample: size 12500 samples (a slow stretch, so the pitch bend
 // stays gentle), pre-delay 2000, freeze 667 (fast enough to feel like a switch, slow enough not
@@ -61,7 +42,20 @@ constexpr float shimmerSign[8] { -1, -1, 1, 1, -1, -1, 1, 1 };
 using dsp::load;
 using dsp::store;
 
-float onePoleCoef (float hz, float fs) { return 1.0f - std::exp (-twoPi * hz / fs); }
+using dsp::crossfadeInto;
+using dsp::mixHadamard;
+using dsp::readPairs;
+using dsp::sumTaps;
+using dsp::transposeEight;
+
+// The network's mixing table is the one mixHadamard's butterflies stand for.
+static_assert ([] {
+    for (unsigned j = 0; j < 8; ++j)
+        for (unsigned k = 0; k < 8; ++k)
+            if (hadamard[j][k] != dsp::hadamardSign (j, k))
+                return false;
+    return true;
+}());
 
 // One allpass stage over a run of samples, in place. The run is cut into stretches that neither
 // wrap round the ring nor reach the samples they write (at most `delay` long), so each stretch is
@@ -140,9 +134,9 @@ void Engine::prepare (double newRate)
     shimmerLine.resize (shimmerWindow + shimmerRingPad);
     shimmerStep = 1.0f / float (shimmerWindow);
 
-    shimmerHp.coef = onePoleCoef (shimmerHighPassHz, fs);
-    shimmerLp.coef = onePoleCoef (shimmerLowPassHz, fs);
-    outHpL.coef = onePoleCoef (dcBlockHz, fs);
+    shimmerHp.coef = dsp::lowPassCoefficient (shimmerHighPassHz, fs);
+    shimmerLp.coef = dsp::lowPassCoefficient (shimmerLowPassHz, fs);
+    outHpL.coef = dsp::lowPassCoefficient (dcBlockHz, fs);
     outHpR.coef = outHpL.coef;
 
     startAfresh();
@@ -183,190 +177,12 @@ int64_t Engine::memorySamples() const noexcept
            + int64_t (numStages) * diffuseL[0].ring.length();
 }
 
-void Engine::holdRampStart() noexcept
-{
-    from.feedback = feedback;
-    from.dampCoef = damping[0].coef;
-    from.modDepth = modDepth;
-    from.shimmer = params.shimmer;
-    from.erLevel = erLevel;
-    from.inputGain = inputGain;
-    from.outputGain = outputGain;
-    from.sizeTarget = sizeTarget;
-    from.predelayTarget = predelayTarget;
-    from.gravityTarget = params.gravity;
-    from.erTap = erTap;
-    from.erGainL = erGainL;
-    from.erGainR = erGainR;
-    from.gravityTapA = gravityTapA;
-    from.gravityTapB = gravityTapB;
-}
-
-bool Engine::rampStartDiffers() const noexcept
-{
-    return from.feedback != feedback || from.dampCoef != damping[0].coef || from.modDepth != modDepth || from.shimmer != params.shimmer
-           || from.erLevel != erLevel || from.inputGain != inputGain || from.outputGain != outputGain || from.sizeTarget != sizeTarget
-           || from.predelayTarget != predelayTarget || from.gravityTarget != params.gravity || from.erTap != erTap || from.erGainL != erGainL
-           || from.erGainR != erGainR || from.gravityTapA != gravityTapA || from.gravityTapB != gravityTapB;
-}
-
 void Engine::planRamp (int n) noexcept
 {
     const auto length = float (rampLength);
     for (int i = 0; i < n; ++i)
         rampRun[size_t (i)] = float (rampDone + i + 1) / length;
     rampDone += n;
-}
-
-bool Engine::sameSettings (const Params& a, const Params& b) noexcept
-{
-    return a.space == b.space && a.decay == b.decay && a.size == b.size && a.predelayMs == b.predelayMs && a.tone == b.tone
-           && a.gravity == b.gravity && a.shimmer == b.shimmer && a.mod == b.mod && a.freeze == b.freeze;
-}
-
-void Engine::applyParams (const Params& p, bool snap)
-{
-    static constexpr float sizeFactorMin = 0.35f, sizeFactorRange = 1.3f;
-    static constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
-    static constexpr float rt60Decades = -3.0f; // 60 dB
-    static constexpr float toneOctaves = 1.6f, minDampHz = 800.0f, maxDampHz = 19000.0f;
-    static constexpr float erSpreadPerSize = 0.8f, erSpreadBase = 0.6f, erFalloff = 0.84f, erLoudness = 0.9f;
-    static constexpr float modReferenceRate = 48000.0f;
-    static constexpr float voidLfoScale = 0.5f;
-    static constexpr float gravitySpanPerDecay = 0.6f, minGravitySpan = 0.2f, maxGravitySpan = 3.0f;
-    static constexpr float gravityLoudness = 1.6f;
-
-    const auto perMs = float (sampleRate / 1000.0);
-    const auto fs = float (sampleRate);
-
-    // A record like the last one changes nothing, and the processor applies one every block:
-    // skipping the work keeps short blocks cheap.
-    if (! snap && appliedValid && sameSettings (p, params))
-        return;
-    // A change while the engine runs ramps across the next block from where the last one left
-    // it; a snap, or the first record after preparing, takes effect at once. A second record
-    // before that block keeps the first one's starting point.
-    const bool rampFromHere = ! snap && appliedValid;
-    if (rampFromHere && ! ramping)
-        holdRampStart();
-    appliedValid = true;
-
-    params = p;
-    // Snapped, the freeze and gravity amounts start at the record too, so nothing keeps gliding
-    // from before a preparation.
-    if (snap)
-    {
-        freezeNow = p.freeze ? 1.0f : 0.0f;
-        gravityNow = p.gravity;
-    }
-
-    for (size_t j = 0; j < numLines; ++j)
-        baseLength[j] = lineMs[j] * perMs;
-
-    const auto space = Space (std::clamp (int (p.space), 0, int (voices().size()) - 1));
-    const Voice& v = voices()[size_t (space)];
-
-    const float s = p.size < 0.0f ? sizeFactorMin : sizeFactorMin + sizeFactorRange * std::min (p.size, 1.0f);
-    const float f = s * v.sizeScale;
-    sizeTarget = f;
-    if (snap)
-        sizeNow = f;
-
-    // Gravity pulls the decay toward a short room-like time, never lengthens it. In range the
-    // result is at least minDecay; the floor only keeps a wild record from making the loop grow.
-    const float d = std::max (p.decay, minDecay);
-    const float T = std::max (d + p.gravity * (std::min (gravityDecayBase + gravityDecayPerSize * p.size, d) - d), minDecay);
-
-    for (size_t j = 0; j < numLines; ++j)
-    {
-        feedback[j] = std::pow (10.0f, rt60Decades * baseLength[j] * f / (T * fs));
-        feedbackGap[j] = 1.0f - feedback[j];
-    }
-
-    for (size_t stage = 0; stage < numStages; ++stage)
-    {
-        for (auto [chain, ms] : { std::pair { &diffuseL, diffuserMsL[stage] }, std::pair { &diffuseR, diffuserMsR[stage] } })
-        {
-            auto& allpass = (*chain)[stage];
-            auto delay = std::min (int32_t (ms * v.diffuserScale * perMs), allpass.ring.mask - 2);
-            allpass.delay = delay < 2 ? 1 : delay;
-            allpass.coef = v.diffusion;
-        }
-    }
-
-    const float fc = std::clamp (v.dampHz * std::exp2 (toneOctaves * p.tone), minDampHz, maxDampHz);
-    const float dampCoef = onePoleCoef (fc, fs);
-    for (auto& filter : damping)
-        filter.coef = dampCoef;
-
-    erLevel = v.erLevel;
-
-    const float spread = (erSpreadPerSize * p.size + erSpreadBase) * v.erSpread;
-    const float maxErTap = float (erLine.mask - 2);
-    float energy = 0.0f;
-    for (size_t k = 0; k < numEarly; ++k)
-    {
-        // Clamped before the conversion, which gives the same tap and keeps a wild size defined.
-        erTap[k] = int32_t (std::clamp (erMs()[k] * spread * perMs, 0.0f, std::max (maxErTap, 0.0f)));
-        const float a = std::pow (erFalloff, float (k));
-        const float pan = erPan[k % 2];
-        erGainL[k] = std::sqrt (1.0f - pan) * a;
-        erGainR[k] = std::sqrt (pan) * a;
-        energy += a * a;
-    }
-    const float erNorm = erLoudness / std::sqrt (energy);
-    for (size_t k = 0; k < numEarly; ++k)
-    {
-        erGainL[k] *= erNorm;
-        erGainR[k] *= erNorm;
-    }
-
-    predelayTarget = (p.predelayMs < 0.0f ? 0.0f : std::min (p.predelayMs, maxPredelayMs)) * perMs;
-    if (snap)
-        predelayNow = predelayTarget;
-
-    // The table's depths are samples at 48 kHz; scaling keeps their duration at other rates.
-    modDepth = (p.mod * v.modRange + v.modBase) * (fs / modReferenceRate);
-
-    const float lfoScale = space == Space::Void ? voidLfoScale : 1.0f;
-    for (size_t j = 0; j < numLines; ++j)
-        lfoStep[j] = lfoHz[j] * lfoScale / fs;
-
-    const float span = std::clamp (gravitySpanPerDecay * d, minGravitySpan, maxGravitySpan);
-    const float maxGravityTap = float (gravityLine.mask - 2);
-    float weight = 0.0f;
-    int32_t longestGravityTap = 0;
-    for (size_t k = 0; k < numGravityTaps; ++k)
-    {
-        const float a = float (k + 1) / float (numGravityTaps);
-        gravityGain[k] = a * a;
-        const float tA = std::clamp (a + gravityJitterA[k] / float (numGravityTaps), 0.0f, 1.0f);
-        const float tB = std::clamp (a + gravityJitterB[k] / float (numGravityTaps), 0.0f, 1.0f);
-        gravityTapA[k] = int32_t (std::clamp (tA * span * fs, 0.0f, std::max (maxGravityTap, 0.0f)));
-        gravityTapB[k] = int32_t (std::clamp (tB * span * fs, 0.0f, std::max (maxGravityTap, 0.0f)));
-        longestGravityTap = std::max ({ longestGravityTap, gravityTapA[k], gravityTapB[k] });
-        weight += a * a * a * a;
-    }
-    gravityNorm = gravityLoudness / std::sqrt (weight);
-
-    inputGain = v.inputGain;
-    shimmerFeedback = shimmerFeedbackGain;
-    outputGain = v.outputGain;
-
-    ramping = rampFromHere && rampStartDiffers();
-    earlyMoving = ramping && (from.erTap != erTap || from.erGainL != erGainL || from.erGainR != erGainR);
-    gravityMoving = ramping && (from.gravityTapA != gravityTapA || from.gravityTapB != gravityTapB);
-
-    // The input stages write a whole pass into the early-reflection and gravity rings before the
-    // taps read it, so a pass must not reach round to the oldest sample a tap still needs (the
-    // old taps' too, while they fade out).
-    int32_t longestErTap = *std::max_element (erTap.begin(), erTap.end());
-    if (earlyMoving)
-        longestErTap = std::max (longestErTap, *std::max_element (from.erTap.begin(), from.erTap.end()));
-    if (gravityMoving)
-        for (const auto* taps : { &from.gravityTapA, &from.gravityTapB })
-            longestGravityTap = std::max (longestGravityTap, *std::max_element (taps->begin(), taps->end()));
-    chunkLimit = std::max (1, std::min ({ chunkCapacity, int (erLine.mask + 1 - longestErTap), int (gravityLine.mask + 1 - longestGravityTap) }));
 }
 
 template <typename V>
@@ -471,42 +287,6 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     gravityLine.pushRun (scratch.data(), n);
 }
 
-// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
-// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
-// ring, which its mirrored start keeps from wrapping.
-template <typename V, size_t numTaps>
-[[gnu::always_inline]] inline void sumTaps (const dsp::Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
-                                            const std::array<float, numTaps>& gains, float* sums) noexcept
-{
-    constexpr int width = dsp::lanesOf<V>;
-    const float* runs[numTaps];
-    for (size_t k = 0; k < numTaps; ++k)
-        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
-    for (int i = 0; i < n; i += 2 * width)
-    {
-        V sum0 {}, sum1 {};
-        for (size_t k = 0; k < numTaps; ++k)
-        {
-            sum0 += gains[k] * load<V> (runs[k] + i);
-            sum1 += gains[k] * load<V> (runs[k] + i + width);
-        }
-        store (sums + i, sum0);
-        store (sums + i + width, sum1);
-    }
-}
-
-// What the old settings gave, faded into what the new ones give over the ramp: into, at ramp
-// position t, becomes faded + t * (into - faded).
-template <typename V>
-[[gnu::always_inline]] inline void crossfadeInto (float* into, const float* faded, const float* ramp, int n) noexcept
-{
-    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
-    {
-        const V old = load<V> (faded + i);
-        store (into + i, old + load<V> (ramp + i) * (load<V> (into + i) - old));
-    }
-}
-
 template <typename V>
 inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
@@ -536,130 +316,6 @@ inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
     }
 }
 
-namespace
-{
-// Each lane's sign flipped where the mask has its sign bit set.
-template <typename V, typename W>
-[[gnu::always_inline]] inline V flipSigns (V x, W signs) noexcept
-{
-    return std::bit_cast<V> (std::bit_cast<W> (x) ^ signs);
-}
-
-constexpr uint32_t signBit = 0x80000000u;
-
-// The mixing table is Sylvester's Hadamard matrix, -1 where row and column share an odd number of
-// set bits, which is what lets the butterflies below stand for it.
-static_assert ([] {
-    for (unsigned j = 0; j < 8; ++j)
-        for (unsigned k = 0; k < 8; ++k)
-            if (hadamard[j][k] != (std::popcount (j & k) % 2 == 0 ? 1.0f : -1.0f))
-                return false;
-    return true;
-}());
-
-// The 8 x 8 Hadamard mix as three butterfly stages, lanes k and k ^ b paired at stage b: lane k
-// takes x[k ^ b] + x[k] where bit b of k is clear and x[k ^ b] - x[k] where it is set.
-[[gnu::always_inline]] inline void mixHadamard (dsp::Float8 (&x)[1]) noexcept
-{
-    using dsp::Words8;
-    dsp::Float8 y = x[0];
-    y = __builtin_shufflevector (y, y, 1, 0, 3, 2, 5, 4, 7, 6) + flipSigns (y, Words8 { 0, signBit, 0, signBit, 0, signBit, 0, signBit });
-    y = __builtin_shufflevector (y, y, 2, 3, 0, 1, 6, 7, 4, 5) + flipSigns (y, Words8 { 0, 0, signBit, signBit, 0, 0, signBit, signBit });
-    y = __builtin_shufflevector (y, y, 4, 5, 6, 7, 0, 1, 2, 3) + flipSigns (y, Words8 { 0, 0, 0, 0, signBit, signBit, signBit, signBit });
-    x[0] = y;
-}
-
-// The same on lanes 0..3 and 4..7 held apart; the last stage pairs the two halves, with the same
-// sums and differences (a + -b is a - b).
-[[gnu::always_inline]] inline void mixHadamard (dsp::Float4 (&x)[2]) noexcept
-{
-    using dsp::Words4;
-    for (auto& y : x)
-    {
-        y = __builtin_shufflevector (y, y, 1, 0, 3, 2) + flipSigns (y, Words4 { 0, signBit, 0, signBit });
-        y = __builtin_shufflevector (y, y, 2, 3, 0, 1) + flipSigns (y, Words4 { 0, 0, signBit, signBit });
-    }
-    const dsp::Float4 low = x[0], high = x[1];
-    x[0] = high + low;
-    x[1] = low - high;
-}
-
-// The two samples each line is read between, for every line: b the older, at the planned index,
-// and a the newer beside it, the pair in one 64-bit load.
-template <typename V, size_t parts>
-[[gnu::always_inline]] inline void readPairs (const float* memory, const int32_t* older, V (&a)[parts], V (&b)[parts]) noexcept
-{
-    auto pair = [memory] (int32_t at) { return load<double> (memory + at); };
-    if constexpr (dsp::lanesOf<V> == 4)
-    {
-        for (size_t g = 0; g < parts; ++g, older += 4)
-        {
-            const auto x = std::bit_cast<dsp::Float4> (dsp::Double2 { pair (older[0]), pair (older[1]) });
-            const auto y = std::bit_cast<dsp::Float4> (dsp::Double2 { pair (older[2]), pair (older[3]) });
-            b[g] = __builtin_shufflevector (x, y, 0, 2, 4, 6);
-            a[g] = __builtin_shufflevector (x, y, 1, 3, 5, 7);
-        }
-    }
-    else
-    {
-        // Pairs 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, as the in-lane shuffles want them.
-        const auto x = std::bit_cast<dsp::Float8> (dsp::Double4 { pair (older[0]), pair (older[1]), pair (older[4]), pair (older[5]) });
-        const auto y = std::bit_cast<dsp::Float8> (dsp::Double4 { pair (older[2]), pair (older[3]), pair (older[6]), pair (older[7]) });
-        b[0] = __builtin_shufflevector (x, y, 0, 2, 8, 10, 4, 6, 12, 14);
-        a[0] = __builtin_shufflevector (x, y, 1, 3, 9, 11, 5, 7, 13, 15);
-    }
-}
-
-// Eight rows of eight lines, from sample `first`, turned into the lines' runs.
-template <typename V, size_t length>
-[[gnu::always_inline]] inline void transposeEight (const std::array<float, 8>* rows, std::array<float, length>* runs, size_t first) noexcept
-{
-    if constexpr (dsp::lanesOf<V> == 8)
-    {
-        using dsp::Float8;
-        Float8 r[8], t[8];
-        for (size_t k = 0; k < 8; ++k)
-            r[k] = load<Float8> (rows[first + k].data());
-        for (size_t k = 0; k < 8; k += 2)
-        {
-            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (size_t k = 0; k < 8; k += 4)
-        {
-            r[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            r[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            r[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-            r[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-        for (size_t k = 0; k < 4; ++k)
-        {
-            store (runs[k].data() + first, __builtin_shufflevector (r[k], r[k + 4], 0, 1, 2, 3, 8, 9, 10, 11));
-            store (runs[k + 4].data() + first, __builtin_shufflevector (r[k], r[k + 4], 4, 5, 6, 7, 12, 13, 14, 15));
-        }
-    }
-    else
-    {
-        using dsp::Float4;
-        for (size_t rowBlock = 0; rowBlock < 8; rowBlock += 4)
-        {
-            for (size_t lineBlock = 0; lineBlock < 8; lineBlock += 4)
-            {
-                Float4 r[4];
-                for (size_t k = 0; k < 4; ++k)
-                    r[k] = load<Float4> (rows[first + rowBlock + k].data() + lineBlock);
-                const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
-                const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
-                const size_t at = first + rowBlock;
-                store (runs[lineBlock].data() + at, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
-                store (runs[lineBlock + 1].data() + at, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
-                store (runs[lineBlock + 2].data() + at, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
-                store (runs[lineBlock + 3].data() + at, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
-            }
-        }
-    }
-}
-} // namespace
 
 template <typename V>
 inline void Engine::planShimmerHeads (int n) noexcept

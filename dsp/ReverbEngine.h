@@ -73,9 +73,6 @@ public:
     // before can still be on its way out, however the lines are tapped.
     int64_t memorySamples() const noexcept;
 
-    // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
-    float shimmerPhaseNow() const noexcept { return shimmerPhase; }
-
     struct Allpass
     {
         dsp::Ring ring;
@@ -90,6 +87,8 @@ public:
     };
 
 private:
+    friend struct EngineProbe; // the tests' look at the state behind the sound
+
     static constexpr int numLines = 8;
     static constexpr int numEarly = 12;
     static constexpr int numGravityTaps = 32;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include "dsp/Constants.h"
 
 namespace wet
 {
@@ -34,7 +34,7 @@ void ReverseTail::process (float* left, float* right, int numSamples, float deca
     if (rings[0].buffer.empty() || numSamples < 1)
         return;
 
-    constexpr double pi = std::numbers::pi;
+    constexpr double pi = dsp::pi<double>;
     const double grain = (double) grainSeconds (decaySeconds) * sampleRate;
     const double step = 1.0 / grain;
     auto& ringL = rings[0];

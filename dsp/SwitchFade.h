@@ -67,8 +67,6 @@ public:
         }
     }
 
-    bool isFading() const noexcept { return plan != Plan::none; }
-
 private:
     enum class Plan
     {

@@ -42,10 +42,6 @@ public:
     // The samples its reverse ring holds.
     int64_t memorySamples() const noexcept { return reverse.ringLength(); }
 
-    const ReverseTail& reverseTail() const noexcept { return reverse; }
-    const Gate& gateStage() const noexcept { return gate; }
-    const Ducker& duckStage() const noexcept { return ducker; }
-
 private:
     ReverseTail reverse;
     Gate gate;

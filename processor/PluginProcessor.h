@@ -77,8 +77,6 @@ public:
 private:
     explicit ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
-    void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored) const;
-
     // The steps of the block chain, in the order processBlock takes them.
     void sizeScratch (int numSamples, bool clearing);
     void followHostTempo();

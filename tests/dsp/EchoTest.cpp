@@ -13,6 +13,15 @@
 #include <utility>
 #include <vector>
 
+namespace echo
+{
+// Puts the grit counter where it would be `samples` samples after preparation.
+struct EchoProbe
+{
+    static void setSamplesCounted (Echo& echo, uint64_t samples) { echo.gritCount = int32_t (samples % kGritHold); }
+};
+} // namespace echo
+
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -477,7 +486,7 @@ TEST (EchoCharacter, BrokenMainRepeatMovesInHeldStepsAcrossAnyCount)
         const auto warmUp = render (echo, noise (9600, 0.5f, 17u), p, 7);
         EXPECT_GT (checkGrit (warmUp.left, 0), 0.9);
         if (count != 0)
-            echo.setSamplesCounted (count);
+            echo::EchoProbe::setSamplesCounted (echo, count);
         const auto out = render (echo, noise (900, 0.5f, 18u), p, 7);
         const uint64_t before = count == 0 ? warmUp.size() : count;
         EXPECT_GT (checkGrit (out.left, before), 0.9);

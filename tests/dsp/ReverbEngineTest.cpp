@@ -20,6 +20,15 @@
 #endif
 #endif
 
+namespace verb
+{
+// Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
+struct EngineProbe
+{
+    static float shimmerPhase (const Engine& engine) { return engine.shimmerPhase; }
+};
+} // namespace verb
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -384,7 +393,7 @@ TEST (ReverbShimmer, ResumesFromWhereItStopped)
         render (*engine, pausedParams, noise (0.1, 4));
         render (*engine, params, noise (0.05, 5));
         render (*neverPaused, params, noise (0.05, 5));
-        EXPECT_EQ (engine->shimmerPhaseNow() == neverPaused->shimmerPhaseNow(), c.paused) << "shimmer " << c.pausedAt;
+        EXPECT_EQ (verb::EngineProbe::shimmerPhase (*engine) == verb::EngineProbe::shimmerPhase (*neverPaused), c.paused) << "shimmer " << c.pausedAt;
     }
 }
 

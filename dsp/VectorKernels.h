@@ -1,0 +1,170 @@
+#pragma once
+
+// Vector kernels the engines' loops share: tap sums over a ring, crossfades, an eight-point
+// Hadamard mix, paired reads and an 8 x 8 transpose, each for the portable four-float and the
+// AVX2 eight-float vector (see Simd.h). Everything here is inlined into the loops of both builds.
+
+#include "dsp/Ring.h"
+#include "dsp/Simd.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace dsp
+{
+// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
+// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
+// ring, which its mirrored start keeps from wrapping.
+template <typename V, size_t numTaps>
+[[gnu::always_inline]] inline void sumTaps (const Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
+                                            const std::array<float, numTaps>& gains, float* sums) noexcept
+{
+    constexpr int width = lanesOf<V>;
+    const float* runs[numTaps];
+    for (size_t k = 0; k < numTaps; ++k)
+        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
+    for (int i = 0; i < n; i += 2 * width)
+    {
+        V sum0 {}, sum1 {};
+        for (size_t k = 0; k < numTaps; ++k)
+        {
+            sum0 += gains[k] * load<V> (runs[k] + i);
+            sum1 += gains[k] * load<V> (runs[k] + i + width);
+        }
+        store (sums + i, sum0);
+        store (sums + i + width, sum1);
+    }
+}
+
+// What the old settings gave, faded into what the new ones give over the ramp: into, at ramp
+// position t, becomes faded + t * (into - faded).
+template <typename V>
+[[gnu::always_inline]] inline void crossfadeInto (float* into, const float* faded, const float* ramp, int n) noexcept
+{
+    for (size_t i = 0; i < size_t (n); i += lanesOf<V>)
+    {
+        const V old = load<V> (faded + i);
+        store (into + i, old + load<V> (ramp + i) * (load<V> (into + i) - old));
+    }
+}
+
+// Each lane's sign flipped where the mask has its sign bit set.
+template <typename V, typename W>
+[[gnu::always_inline]] inline V flipSigns (V x, W signs) noexcept
+{
+    return std::bit_cast<V> (std::bit_cast<W> (x) ^ signs);
+}
+
+constexpr uint32_t signBit = 0x80000000u;
+
+
+// The 8 x 8 Hadamard mix as three butterfly stages, lanes k and k ^ b paired at stage b: lane k
+// takes x[k ^ b] + x[k] where bit b of k is clear and x[k ^ b] - x[k] where it is set.
+[[gnu::always_inline]] inline void mixHadamard (Float8 (&x)[1]) noexcept
+{
+    Float8 y = x[0];
+    y = __builtin_shufflevector (y, y, 1, 0, 3, 2, 5, 4, 7, 6) + flipSigns (y, Words8 { 0, signBit, 0, signBit, 0, signBit, 0, signBit });
+    y = __builtin_shufflevector (y, y, 2, 3, 0, 1, 6, 7, 4, 5) + flipSigns (y, Words8 { 0, 0, signBit, signBit, 0, 0, signBit, signBit });
+    y = __builtin_shufflevector (y, y, 4, 5, 6, 7, 0, 1, 2, 3) + flipSigns (y, Words8 { 0, 0, 0, 0, signBit, signBit, signBit, signBit });
+    x[0] = y;
+}
+
+// The same on lanes 0..3 and 4..7 held apart; the last stage pairs the two halves, with the same
+// sums and differences (a + -b is a - b).
+[[gnu::always_inline]] inline void mixHadamard (Float4 (&x)[2]) noexcept
+{
+    for (auto& y : x)
+    {
+        y = __builtin_shufflevector (y, y, 1, 0, 3, 2) + flipSigns (y, Words4 { 0, signBit, 0, signBit });
+        y = __builtin_shufflevector (y, y, 2, 3, 0, 1) + flipSigns (y, Words4 { 0, 0, signBit, signBit });
+    }
+    const Float4 low = x[0], high = x[1];
+    x[0] = high + low;
+    x[1] = low - high;
+}
+
+// The two samples each line is read between, for every line: b the older, at the planned index,
+// and a the newer beside it, the pair in one 64-bit load.
+template <typename V, size_t parts>
+[[gnu::always_inline]] inline void readPairs (const float* memory, const int32_t* older, V (&a)[parts], V (&b)[parts]) noexcept
+{
+    auto pair = [memory] (int32_t at) { return load<double> (memory + at); };
+    if constexpr (lanesOf<V> == 4)
+    {
+        for (size_t g = 0; g < parts; ++g, older += 4)
+        {
+            const auto x = std::bit_cast<Float4> (Double2 { pair (older[0]), pair (older[1]) });
+            const auto y = std::bit_cast<Float4> (Double2 { pair (older[2]), pair (older[3]) });
+            b[g] = __builtin_shufflevector (x, y, 0, 2, 4, 6);
+            a[g] = __builtin_shufflevector (x, y, 1, 3, 5, 7);
+        }
+    }
+    else
+    {
+        // Pairs 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, as the in-lane shuffles want them.
+        const auto x = std::bit_cast<Float8> (Double4 { pair (older[0]), pair (older[1]), pair (older[4]), pair (older[5]) });
+        const auto y = std::bit_cast<Float8> (Double4 { pair (older[2]), pair (older[3]), pair (older[6]), pair (older[7]) });
+        b[0] = __builtin_shufflevector (x, y, 0, 2, 8, 10, 4, 6, 12, 14);
+        a[0] = __builtin_shufflevector (x, y, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+}
+
+// Eight rows of eight lines, from sample `first`, turned into the lines' runs.
+template <typename V, size_t length>
+[[gnu::always_inline]] inline void transposeEight (const std::array<float, 8>* rows, std::array<float, length>* runs, size_t first) noexcept
+{
+    if constexpr (lanesOf<V> == 8)
+    {
+        Float8 r[8], t[8];
+        for (size_t k = 0; k < 8; ++k)
+            r[k] = load<Float8> (rows[first + k].data());
+        for (size_t k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (size_t k = 0; k < 8; k += 4)
+        {
+            r[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            r[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            r[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            r[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (size_t k = 0; k < 4; ++k)
+        {
+            store (runs[k].data() + first, __builtin_shufflevector (r[k], r[k + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+            store (runs[k + 4].data() + first, __builtin_shufflevector (r[k], r[k + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+        }
+    }
+    else
+    {
+        for (size_t rowBlock = 0; rowBlock < 8; rowBlock += 4)
+        {
+            for (size_t lineBlock = 0; lineBlock < 8; lineBlock += 4)
+            {
+                Float4 r[4];
+                for (size_t k = 0; k < 4; ++k)
+                    r[k] = load<Float4> (rows[first + rowBlock + k].data() + lineBlock);
+                const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+                const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+                const size_t at = first + rowBlock;
+                store (runs[lineBlock].data() + at, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
+                store (runs[lineBlock + 1].data() + at, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
+                store (runs[lineBlock + 2].data() + at, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
+                store (runs[lineBlock + 3].data() + at, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
+            }
+        }
+    }
+}
+
+// The mixing table the butterflies of mixHadamard stand for: Sylvester's Hadamard matrix, -1
+// where row and column share an odd number of set bits.
+constexpr float hadamardSign (unsigned row, unsigned column) { return std::popcount (row & column) % 2 == 0 ? 1.0f : -1.0f; }
+} // namespace dsp
+
+#pragma GCC diagnostic pop
