@@ -499,9 +499,7 @@ void ReverbEditor::paint (juce::Graphics& g)
         const auto r = readoutArea.toFloat();
         ui::paintLedWindow (g, r);
 
-        g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), "Bold",
-                                                  juce::jlimit (minHeight, maxHeight, heightFactor * r.getHeight())))
-                       .withExtraKerningFactor (kerning));
+        g.setFont (ui::readoutFont (juce::jlimit (minHeight, maxHeight, heightFactor * r.getHeight())).withExtraKerningFactor (kerning));
         const juce::Rectangle<float> text (r.getX() + textInset, r.getY(), juce::jmax (r.getWidth() - 2.0f * textInset, 0.0f), r.getHeight());
         const auto led = ui::skinStore().led;
 

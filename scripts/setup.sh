@@ -7,8 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 # Each for something the build or the tests use: the toolchain; GoogleTest and Google Benchmark;
 # the headers JUCE's audio, font and X11 code includes (XShm from libxext, XRandR with XRender,
-# Xinerama, Xcursor); the codecs JUCE takes from the system; the font JUCE picks as its default
-# sans-serif, which the UI tests measure; Xvfb (with xauth, which xvfb-run needs) for the tests
+# Xinerama, Xcursor); the codecs JUCE takes from the system; the DejaVu fonts, which the build
+# embeds in the plug-in; Xvfb (with xauth, which xvfb-run needs) for the tests
 # that open real windows, and xwininfo (x11-utils) to find the Standalone's window there; clang
 # with libFuzzer for the fuzz targets; dpkg-dev (dpkg-shlibdeps works out the package's
 # dependencies) and lintian for the Debian package; and the keyring that fetch-juce.sh checks

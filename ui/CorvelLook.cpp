@@ -46,6 +46,26 @@ namespace rotary
     constexpr float markFrom = 1.04f, markTo = 1.24f, markWidth = 0.85f;
 } // namespace rotary
 
+// Menus and tooltips: the framework's sizes and margins, in the kit's typeface.
+constexpr float menuFontHeight = 17.0f;
+namespace tooltip
+{
+    constexpr float fontHeight = 13.0f, maxWidth = 400.0f;
+    constexpr float cornerSize = 5.0f;
+    constexpr int marginX = 14, marginY = 6;   // around the text
+    constexpr int offsetX = 24, offsetLeft = 12, offsetY = 6; // from the mouse, away from the centre of the screen
+} // namespace tooltip
+
+juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (text, uiFont (tooltip::fontHeight, true), colour);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, tooltip::maxWidth);
+    return layout;
+}
+
 struct SkinColour
 {
     int id;
@@ -104,6 +124,35 @@ juce::Label* CorvelLook::createSliderTextBox (juce::Slider& slider)
     box->setColour (juce::Label::textColourId, alpha (plateInk(), valueInkAlpha));
     box->setJustificationType (juce::Justification::centred);
     return box;
+}
+
+juce::Font CorvelLook::getPopupMenuFont()
+{
+    return uiFont (menuFontHeight, false);
+}
+
+juce::Rectangle<int> CorvelLook::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                   juce::Rectangle<int> parentArea)
+{
+    using namespace tooltip;
+    const auto layout = tooltipLayout (tipText, black);
+    const int w = (int) (layout.getWidth() + (float) marginX);
+    const int h = (int) (layout.getHeight() + (float) marginY);
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + offsetLeft) : screenPos.x + offsetX,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + offsetY) : screenPos.y + offsetY,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void CorvelLook::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    using namespace tooltip;
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
 
 void CorvelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,

@@ -1,5 +1,7 @@
 #include "ui/UiKit.h"
 
+#include "VeskaFonts.h"
+
 namespace ui
 {
 namespace
@@ -24,9 +26,46 @@ RackSkin& skinStore()
     return skin;
 }
 
+namespace typefaces
+{
+namespace
+{
+    juce::Typeface::Ptr load (const char* data, int size)
+    {
+        auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        jassert (typeface != nullptr);
+        return typeface;
+    }
+
+    // Held until the process ends: while they live, the framework also finds them by family
+    // name (a bold face asked for by name, as its menus do), before any installed font.
+    struct Faces
+    {
+        juce::Typeface::Ptr sans = load (VeskaFonts::DejaVuSans_ttf, VeskaFonts::DejaVuSans_ttfSize);
+        juce::Typeface::Ptr sansBold = load (VeskaFonts::DejaVuSans_Bold_ttf, VeskaFonts::DejaVuSans_Bold_ttfSize);
+        juce::Typeface::Ptr monoBold = load (VeskaFonts::DejaVuSansMono_Bold_ttf, VeskaFonts::DejaVuSansMono_Bold_ttfSize);
+    };
+
+    const Faces& faces()
+    {
+        static const Faces made;
+        return made;
+    }
+} // namespace
+
+    juce::Typeface::Ptr sans() { return faces().sans; }
+    juce::Typeface::Ptr sansBold() { return faces().sansBold; }
+    juce::Typeface::Ptr monoBold() { return faces().monoBold; }
+} // namespace typefaces
+
 juce::Font uiFont (float height, bool bold)
 {
-    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
+    return juce::Font (juce::FontOptions (bold ? typefaces::sansBold() : typefaces::sans()).withHeight (height));
+}
+
+juce::Font readoutFont (float height)
+{
+    return juce::Font (juce::FontOptions (typefaces::monoBold()).withHeight (height));
 }
 
 juce::Font engraved (float height, bool bold, float kerning)

@@ -77,8 +77,21 @@ namespace pushButton
     inline constexpr int captionShadowAlpha = 0x8c;
 } // namespace pushButton
 
-// Ordinary UI text: the default sans-serif, no extra kerning.
+// The typefaces every text of the window is drawn in: DejaVu Sans, its bold face and DejaVu Sans
+// Mono Bold, built into the plug-in, so that the window looks and measures the same on every
+// machine whatever fonts it has. Made once and kept for the life of the process.
+namespace typefaces
+{
+    juce::Typeface::Ptr sans();
+    juce::Typeface::Ptr sansBold();
+    juce::Typeface::Ptr monoBold();
+} // namespace typefaces
+
+// Ordinary UI text: DejaVu Sans, bold or plain, no extra kerning.
 juce::Font uiFont (float height, bool bold);
+
+// The LED readout's lettering: DejaVu Sans Mono Bold.
+juce::Font readoutFont (float height);
 
 // uiFont with extra kerning, for engraved captions.
 juce::Font engraved (float height, bool bold, float kerning);
