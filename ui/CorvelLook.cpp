@@ -113,9 +113,11 @@ CorvelLook::CorvelLook()
 
 CorvelLook::~CorvelLook() = default;
 
-juce::Font CorvelLook::getLabelFont (juce::Label&)
+juce::Font CorvelLook::getLabelFont (juce::Label& label)
 {
-    return uiFont (labelFontHeight, false);
+    // Smaller only where the text would not fit its box whole.
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    return fitted (uiFont (labelFontHeight, false), label.getText(), area);
 }
 
 juce::Label* CorvelLook::createSliderTextBox (juce::Slider& slider)
@@ -200,7 +202,7 @@ void CorvelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
 
     const float captionLeft = lampX + radius + captionGap;
     const float captionWidth = juce::jmax (juce::jmax (1.0f + contentWidth - captionLeft, 0.0f) - captionRightMargin, 0.0f);
-    const auto caption = button.getButtonText().toUpperCase();
+    const auto caption = capitals (button.getButtonText());
     g.setFont (engraved (lettering::toggleCaption));
     buttonCaption (g, caption, { captionLeft, 1.0f, captionWidth, contentHeight }, on ? colours::text : colours::dim);
 }

@@ -313,7 +313,7 @@ void paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
         return;
 
     const auto titleFont = engraved (lettering::sectionTitle);
-    const auto titleText = title.toUpperCase();
+    const auto titleText = capitals (title);
 
     const float rowMiddle = r.getY() + headingTop + headingHeight * 0.5f;
     g.setColour (accent.interpolatedWith (plateInk(), tabInkMix));
@@ -329,7 +329,7 @@ void paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
 
     // A subtitle goes beside the title only when it fits whole; it is never shortened.
     const auto subtitleFont = engraved (lettering::sectionSubtitle);
-    const auto subtitleText = subtitle.toUpperCase();
+    const auto subtitleText = capitals (subtitle);
     const float subtitleLeft = titleArea.getX() + textWidth (titleFont, titleText) + subtitleGap;
     const float right = titleArea.getRight();
     if (right < subtitleLeft + textWidth (subtitleFont, subtitleText))

@@ -97,17 +97,34 @@ juce::Font readoutFont (float height);
 juce::Font engraved (float height, bool bold, float kerning);
 juce::Font engraved (const Engraving& style);
 
+// Fitting text: `font` made just small enough, height and tracking together, for `text` to fit
+// `area` whole (its advance within the width, its height within the area's), and unchanged where
+// it fits already. Results are kept, so a text that does not change costs a lookup per paint.
+juce::Font fitted (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area);
+
+// How far `text` advances in `font`; kept like the fitted fonts.
+float advance (const juce::Font& font, const juce::String& text);
+
+// A caption in capitals, its units still units: "MATCH +1.5 dB", never "DB".
+juce::String capitals (const juce::String& text);
+
 juce::Colour plateInk();
 juce::Colour plateInkDim();
 
-// Dark letters with a light edge one unit below, as light catches an engraving. Cuts text that
-// does not fit instead of adding an ellipsis. Leaves the context's font and colour set.
+// Dark letters with a light edge one unit below, as light catches an engraving. Text wider than
+// the area is set smaller until it fits, never cut. Leaves the context's colour set, and its
+// font: `font`, or the smaller one it took.
 void plateText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                 juce::Justification justification, juce::Font font, juce::Colour colour);
 
 // A push-button caption in the context's font: black at pushButton::captionShadowAlpha one unit
-// below `area`, then `colour` in it; centred, cut rather than ellipsised.
+// below `area`, then `colour` in it; centred, set smaller where it would not fit.
 void buttonCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Colour colour);
+
+// Two captions in one row of a display, one from each end, in `font` or smaller: the right one
+// fitted to the row, the left one to what is left of it beside the right one.
+void captionRow (juce::Graphics& g, juce::Rectangle<float> row, const juce::Font& font, const juce::String& left,
+                 juce::Colour leftColour, const juce::String& right, juce::Colour rightColour);
 
 //==================================================================================================
 // Surface painters. Artwork is drawn at two image pixels per unit.

@@ -61,9 +61,14 @@ inline std::vector<juce::uint16> glyphsOf (const juce::Font& font, const juce::S
 {
     juce::GlyphArrangement arrangement;
     arrangement.addLineOfText (font, text, 0.0f, 0.0f);
+    TextRecorder recorder (juce::Image (juce::Image::ARGB, 1, 1, true));
+    {
+        juce::Graphics g (recorder);
+        arrangement.draw (g);
+    }
     std::vector<juce::uint16> glyphs;
-    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
-        glyphs.push_back ((juce::uint16) arrangement.getGlyph (i).getGlyphNumber());
+    for (const auto& run : recorder.runs)
+        glyphs.insert (glyphs.end(), run.glyphs.begin(), run.glyphs.end());
     return glyphs;
 }
 

@@ -1,11 +1,12 @@
 // Surface painters rendered into images: nine-slice pieces and their overlaps (measured with
 // synthetic artwork whose source cells are opaque one at a time), tile origin, section heading,
-// display window shadow, glass clip and rack slot extent.
+// display window shadow, glass clip and rack slot extent; a long title set smaller, never cut.
 
 #include "ui/UiKit.h"
 
 #include "VeskaArt.h"
 
+#include "PaintedText.h"
 #include "UiTestSupport.h"
 
 #include <functional>
@@ -282,26 +283,33 @@ TEST (UiSection, SubtitleIsDrawnWholeOrLeftOut)
     }
 }
 
-TEST (UiSection, LongTitleIsCutAfterTheLastGlyphThatFits)
+TEST (UiSection, LongTitleIsSetSmallerToFitWhole)
 {
-    // Title area: 30 units in from the frame, 48 units narrower than it.
+    // Title area: 30 units in from the frame, 48 units narrower than it; the light edge one below.
     const juce::Rectangle<int> area (0, 0, 130, 50);
-    const juce::String title = "Reverberation chamber";
-    const auto cut = section (area, title, {});
-    EXPECT_TRUE (uitest::isClear (cut, { 30 + 82 + 1, 12, 10, 24 }));
-
-    // The same pixels as a shorter title that fits: whole glyphs, no ellipsis.
-    bool matchesAPrefix = false;
-    for (int length = title.length() - 1; length > 0 && ! matchesAPrefix; --length)
+    const juce::Rectangle<float> titleArea (30.0f, 12.0f, 82.0f, 25.0f);
+    for (const juce::String title : { "Space", "Reverberation chamber" })
     {
-        const auto prefix = section (area, title.substring (0, length), {});
-        bool same = true;
-        for (int y = 0; y < cut.getHeight() && same; ++y)
-            for (int x = 0; x < cut.getWidth() && same; ++x)
-                same = cut.getPixelAt (x, y) == prefix.getPixelAt (x, y);
-        matchesAPrefix = same;
+        SCOPED_TRACE (title);
+        juce::Image image (juce::Image::ARGB, 140, 60, true);
+        uitest::TextRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            ui::paintSection (g, area, title, {}, ui::colours::space);
+        }
+        ASSERT_EQ (recorder.runs.size(), 2u); // the light edge, then the ink
+        for (const auto& run : recorder.runs)
+        {
+            EXPECT_TRUE (uitest::spells (run, title.toUpperCase()));
+            EXPECT_TRUE (titleArea.expanded (0.25f).contains (run.ink)) << run.ink.toString();
+            // A title that fits keeps its size; a long one gets only as small as it must.
+            const float full = ui::engraved (ui::lettering::sectionTitle).getHeight();
+            if (title == "Space")
+                EXPECT_FLOAT_EQ (run.font.getHeight(), full);
+            else
+                EXPECT_GT (juce::GlyphArrangement::getStringWidth (run.font.withHeight (run.font.getHeight() * 1.03f), title.toUpperCase()), 82.0f);
+        }
     }
-    EXPECT_TRUE (matchesAPrefix);
 }
 
 //==================================================================================================
