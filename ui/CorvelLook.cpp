@@ -44,7 +44,19 @@ namespace rotary
     constexpr float pointerWidth = 0.07f, pointerMinWidth = 1.8f; // of the knob radius
     constexpr float pointerFrom = 0.14f, pointerTo = 0.9f;
     constexpr float markFrom = 1.04f, markTo = 1.24f, markWidth = 0.85f;
+    constexpr float maxHueTurn = 30.0f / 360.0f; // of a full turn
 } // namespace rotary
+
+// Lit scale dots sit on the bare plate. Mixed toward the lamp, a cool accent turns a pale khaki
+// that all but vanishes into the silver metal (and the unlit dots outshine it), so the dots take
+// the lamp mix only where it keeps the accent's hue, and otherwise the accent itself, which
+// stands out from the plate as clearly as the warm sections' lamp mix does.
+juce::Colour scaleLitColour (juce::Colour accent)
+{
+    const auto lamp = litColour (accent);
+    const float turn = std::abs (lamp.getHue() - accent.getHue());
+    return juce::jmin (turn, 1.0f - turn) <= rotary::maxHueTurn ? lamp : accent;
+}
 
 // Menus and tooltips: the framework's sizes and margins, in the kit's typeface.
 constexpr float menuFontHeight = 17.0f;
@@ -212,7 +224,7 @@ void CorvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
 {
     using namespace rotary;
     const float position = sliderPosProportional;
-    const auto lit = litColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+    const auto lit = scaleLitColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
     const bool bipolar = slider.getProperties().getWithDefault ("bipolar", false);
     const bool enabled = slider.isEnabled();
 
