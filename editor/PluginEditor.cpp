@@ -298,6 +298,13 @@ ReverbEditor::ReverbEditor (ReverbProcessor& p)
     for (const auto& [client, tip] : tooltips)
         client->setTooltip (tip);
 
+    // Under these knobs other lettering comes close below the value (the next knob's caption,
+    // the freeze button, the sync button and the ratio switch): their values sit right under
+    // the knob, so that each reads as its own knob's. The Space knobs have nothing below.
+    for (auto* knob : { &gravityKnob, &shimmerKnob, &modKnob, &duckKnob, &mixKnob, &widthKnob, &outputKnob, &echoTimeKnob,
+                        &echoDivKnob, &echoRepeatsKnob, &echoSplitKnob, &echoRateKnob, &echoDepthKnob, &echoLevelKnob })
+        knob->setValueUnderKnob (true);
+
     // Later children paint on top of earlier ones.
     for (auto* child : std::initializer_list<juce::Component*> {
              &compareButton, &gainMatchButton, &tailDisplay, &spaceSwitch,

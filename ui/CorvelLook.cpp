@@ -45,6 +45,7 @@ namespace rotary
     constexpr float pointerFrom = 0.14f, pointerTo = 0.9f;
     constexpr float markFrom = 1.04f, markTo = 1.24f, markWidth = 0.85f;
     constexpr float maxHueTurn = 30.0f / 360.0f; // of a full turn
+    constexpr float valueGap = 3.0f;             // from the knob's body down to a value box under it
 } // namespace rotary
 
 // Lit scale dots sit on the bare plate. Mixed toward the lamp, a cool accent turns a pale khaki
@@ -140,6 +141,22 @@ juce::Label* CorvelLook::createSliderTextBox (juce::Slider& slider)
     return box;
 }
 
+juce::Slider::SliderLayout CorvelLook::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
+    if (! (bool) slider.getProperties().getWithDefault (sliderProperty::valueUnderKnob, false) || ! slider.isRotary()
+        || slider.getTextBoxPosition() != juce::Slider::TextBoxBelow)
+        return layout;
+
+    // The knob's body as drawRotarySlider draws it in the slider's area.
+    const auto area = layout.sliderBounds.toFloat();
+    const float radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f - rotary::rim;
+    const int top = juce::roundToInt (area.getCentreY() + rotary::knobRadius * radius + rotary::valueGap);
+    if (top < layout.textBoxBounds.getY())
+        layout.textBoxBounds.setY (top);
+    return layout;
+}
+
 juce::Font CorvelLook::getPopupMenuFont()
 {
     return uiFont (menuFontHeight, false);
@@ -225,7 +242,7 @@ void CorvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
     using namespace rotary;
     const float position = sliderPosProportional;
     const auto lit = scaleLitColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
-    const bool bipolar = slider.getProperties().getWithDefault ("bipolar", false);
+    const bool bipolar = slider.getProperties().getWithDefault (sliderProperty::bipolar, false);
     const bool enabled = slider.isEnabled();
 
     const juce::Point<float> centre ((float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f);

@@ -33,7 +33,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     slider.setVelocityBasedMode (false);
     slider.setMouseDragSensitivity (dragPixelsForFullRange);
-    slider.getProperties().set ("bipolar", bipolar);
+    slider.getProperties().set (sliderProperty::bipolar, bipolar);
 
     if (parameter != nullptr)
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
@@ -48,6 +48,12 @@ void Knob::resized()
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, getWidth(), valueBoxHeight);
     const int top = juce::jmin (getHeight(), sliderTop);
     slider.setBounds (getLocalBounds().withTrimmedTop (top));
+}
+
+void Knob::setValueUnderKnob (bool underKnob)
+{
+    slider.getProperties().set (sliderProperty::valueUnderKnob, underKnob);
+    slider.resized(); // lays the value box out again
 }
 
 void Knob::paint (juce::Graphics& g)

@@ -68,6 +68,13 @@ namespace lettering
     inline constexpr Engraving meterCaption    { 9.5f, true, 0.12f };
 } // namespace lettering
 
+// Properties of a knob's slider that the look-and-feel reads.
+namespace sliderProperty
+{
+    inline constexpr const char* bipolar = "bipolar";               // lights the scale from its middle
+    inline constexpr const char* valueUnderKnob = "valueUnderKnob"; // the value box sits right under the knob
+} // namespace sliderProperty
+
 // Push buttons (toggles and switch segments): the artwork's nine-slice border in image pixels,
 // the wash over a hovered face, and the caption with its dark pass one unit below.
 namespace pushButton

@@ -1,6 +1,7 @@
 // The window as a musician reads it, measured on the painted picture: lit scale dots stand out
 // from the plate and from the unlit ones in their section's hue, a value reads as belonging to
-// its own knob, and neighbouring captions stay apart.
+// its own knob (it lies nearer the knob than any other lettering), and neighbouring captions
+// stay apart by more than the space between two words of one caption.
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -8,7 +9,9 @@
 #include "../ui/PaintedText.h"
 #include "../ui/UiTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -120,5 +123,95 @@ TEST_F (Reading, LitDotsStandOutFromThePlateAndTheUnlitDotsInTheirSectionsHue)
             RecordProperty (("deltaE_" + knob->label + "_" + juce::String (t)).toStdString(), juce::String (deltaE (dot, bare), 1).toStdString());
         }
     }
+}
+
+// How far apart two rectangles are: 0 when they touch or overlap.
+float gapBetween (juce::Rectangle<float> a, juce::Rectangle<float> b)
+{
+    const float dx = juce::jmax (0.0f, juce::jmax (a.getX() - b.getRight(), b.getX() - a.getRight()));
+    const float dy = juce::jmax (0.0f, juce::jmax (a.getY() - b.getBottom(), b.getY() - a.getBottom()));
+    return std::hypot (dx, dy);
+}
+
+float gapToDisc (juce::Rectangle<float> r, juce::Point<float> centre, float radius)
+{
+    const juce::Point<float> nearest (juce::jlimit (r.getX(), r.getRight(), centre.x), juce::jlimit (r.getY(), r.getBottom(), centre.y));
+    return juce::jmax (0.0f, nearest.getDistanceFrom (centre) - radius);
+}
+
+std::vector<ui::Knob*> everyKnob (ReverbEditor& e)
+{
+    return { &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob, &e.gravityKnob, &e.shimmerKnob, &e.modKnob, &e.duckKnob,
+             &e.echoTimeKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob, &e.echoDepthKnob, &e.echoLevelKnob,
+             &e.mixKnob, &e.widthKnob, &e.outputKnob };
+}
+
+TEST_F (Reading, AValueSitsNearerItsOwnKnobThanAnyOtherLabel)
+{
+    const auto painted = uitest::paintAndRecord (*editor);
+    for (auto* knob : everyKnob (*editor))
+    {
+        SCOPED_TRACE (knob->label);
+        const juce::Label* box = nullptr;
+        for (auto* child : knob->slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+        const auto boxArea = editor->getLocalArea (box, box->getLocalBounds().toFloat());
+        const auto value = std::find_if (painted.runs.begin(), painted.runs.end(), [&] (const auto& run)
+                                         { return uitest::spells (run, box->getText()) && boxArea.contains (run.ink.getCentre()); });
+        ASSERT_NE (value, painted.runs.end());
+
+        // The knob as drawn: its body and the dots of its scale.
+        const auto area = rotaryArea (*knob);
+        const float radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f - 3.0f;
+        float own = gapToDisc (value->ink, area.getCentre(), 0.62f * radius);
+        for (int i = 0; i < 21; ++i)
+        {
+            const float angle = (1.25f + 1.5f * (float) i / 20.0f) * juce::MathConstants<float>::pi;
+            own = juce::jmin (own, gapToDisc (value->ink, area.getCentre() + juce::Point<float> (std::sin (angle), -std::cos (angle)) * (radius - 1.5f), 1.4f));
+        }
+
+        float other = std::numeric_limits<float>::max();
+        for (const auto& run : painted.runs)
+            if (! run.ink.intersects (value->ink))
+                other = juce::jmin (other, gapBetween (value->ink, run.ink));
+        EXPECT_LT (own, other) << "value \"" << box->getText() << "\" is " << own << " from its knob, " << other << " from another label";
+        RecordProperty (("valueGap_" + knob->label).toStdString(), (juce::String (own, 1) + " own, " + juce::String (other, 1) + " other").toStdString());
+    }
+}
+
+TEST_F (Reading, NeighbouringCaptionsKeepAVisibleGap)
+{
+    // Wider than the space between two words of one caption, so that two captions never read as one.
+    const auto painted = uitest::paintAndRecord (*editor);
+    const auto captionInk = [&] (ui::Knob& knob)
+    {
+        const auto band = editor->getLocalArea (&knob, juce::Rectangle<float> (0.0f, 0.0f, (float) knob.getWidth(), 17.0f));
+        juce::Rectangle<float> ink;
+        for (const auto& run : painted.runs)
+            if (uitest::spells (run, knob.label.toUpperCase()) && band.contains (run.ink.getCentre()))
+                ink = ink.isEmpty() ? run.ink : ink.getUnion (run.ink);
+        return ink;
+    };
+    const auto wordSpace = juce::GlyphArrangement::getStringWidth (ui::engraved (ui::lettering::knobCaption), "MOD RATE")
+                           - juce::GlyphArrangement::getStringWidth (ui::engraved (ui::lettering::knobCaption), "MODRATE");
+
+    auto& e = *editor;
+    const std::vector<std::vector<ui::Knob*>> rows {
+        { &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob },
+        { &e.gravityKnob, &e.shimmerKnob },
+        { &e.modKnob, &e.duckKnob },
+        { &e.echoTimeKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob, &e.echoDepthKnob, &e.echoLevelKnob },
+    };
+    for (const auto& row : rows)
+        for (size_t i = 0; i + 1 < row.size(); ++i)
+        {
+            const auto left = captionInk (*row[i]), right = captionInk (*row[i + 1]);
+            ASSERT_FALSE (left.isEmpty() || right.isEmpty()) << row[i]->label;
+            EXPECT_GT (right.getX() - left.getRight(), 2.0f * wordSpace) << row[i]->label << " and " << row[i + 1]->label;
+            RecordProperty (("captionGap_" + row[i]->label + "_" + row[i + 1]->label).toStdString(),
+                            juce::String (right.getX() - left.getRight(), 1).toStdString());
+        }
 }
 } // namespace
