@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # Each for something the build or the tests use: the toolchain; GoogleTest and Google Benchmark;
 # the headers JUCE's audio, font and X11 code includes (XShm from libxext, XRandR with XRender,
 # Xinerama, Xcursor); the codecs JUCE takes from the system; the DejaVu fonts, which the build
-# embeds in the plug-in; Xvfb (with xauth, which xvfb-run needs) for the tests
+# embeds in the plug-in; FreeFont, the other fonts a render test offers as a machine's only ones
+# (JUCE's default faces stay DejaVu), and Tesseract, with which one reads the window back; Xvfb (with xauth, which xvfb-run needs) for the tests
 # that open real windows, and xwininfo (x11-utils) to find the Standalone's window there; clang
 # with libFuzzer for the fuzz targets; dpkg-dev (dpkg-shlibdeps works out the package's
 # dependencies) and lintian for the Debian package; and the keyring that fetch-juce.sh checks
@@ -19,7 +20,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-    fonts-dejavu-core xvfb xauth x11-utils
+    fonts-dejavu-core fonts-freefont-ttf tesseract-ocr xvfb xauth x11-utils
     clang libclang-rt-14-dev
     dpkg-dev lintian
     debian-archive-keyring
