@@ -55,6 +55,7 @@ struct PaintedText : ::testing::Test
                     continue;
                 ++found;
                 EXPECT_TRUE (e.box.expanded (inkTolerance).contains (run.ink)) << "painted at " << run.ink.toString();
+                EXPECT_FLOAT_EQ (run.font.getHorizontalScale(), 1.0f) << "squeezed instead of set smaller";
                 EXPECT_TRUE (run.clip.toFloat().expanded (inkTolerance).contains (run.ink))
                     << "painted at " << run.ink.toString() << ", clipped to " << run.clip.toString();
             }
