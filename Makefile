@@ -22,7 +22,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test package test-asan test-tsan fuzz bench clean
+.PHONY: all setup build demo test package test-asan test-tsan fuzz bench golden clean
 
 all: build
 
@@ -70,6 +70,14 @@ fuzz: setup
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target veska_fuzz_state veska_fuzz_audio_file -j $(JOBS)
 	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_SEED)
+
+# Rewrites the golden pictures of the window (tests/golden/) that the render tests compare with,
+# after a deliberate change to its look; look at the new pictures before committing them.
+golden: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target veska-render -j $(JOBS)
+	$(BUILD)/tools/veska-render --editor-png tests/golden/editor-default.png
+	$(BUILD)/tools/veska-render --editor-png tests/golden/editor-busy.png --preset "Broken Tape Dream"
 
 bench: build
 	JOBS=$(JOBS) scripts/bench.sh $(BUILD) $(BASELINE)

@@ -18,8 +18,29 @@ add_custom_command(
 add_library(veska_art STATIC "${VESKA_ART_DIR}/VeskaArt.cpp")
 target_include_directories(veska_art PUBLIC "${VESKA_ART_DIR}")
 set_target_properties(veska_art PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The typefaces the window draws with, built in from Debian's fonts-dejavu-core (scripts/setup.sh
+# installs it), so that what the window shows and how wide its text is never depends on the fonts
+# of the machine it runs on. The same tool writes their index (VeskaFonts), into the same library.
+set(VESKA_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder with DejaVu Sans, DejaVu Sans Bold and DejaVu Sans Mono Bold")
+set(VESKA_FONT_FILES)
+foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono-Bold.ttf)
+    if(NOT EXISTS "${VESKA_FONT_DIR}/${font}")
+        message(FATAL_ERROR "${VESKA_FONT_DIR}/${font} is missing: install fonts-dejavu-core (scripts/setup.sh does)")
+    endif()
+    list(APPEND VESKA_FONT_FILES "${VESKA_FONT_DIR}/${font}")
+endforeach()
+
+add_custom_command(
+    OUTPUT "${VESKA_ART_DIR}/VeskaFonts.h" "${VESKA_ART_DIR}/VeskaFonts.cpp"
+    COMMAND veska_embed_art VeskaFonts "${VESKA_ART_DIR}" ${VESKA_FONT_FILES}
+    DEPENDS veska_embed_art ${VESKA_FONT_FILES}
+    COMMENT "Embedding typefaces"
+    VERBATIM)
+target_sources(veska_art PRIVATE "${VESKA_ART_DIR}/VeskaFonts.cpp")
+
 # The Audio Unit bundle exports the resource index beside its factory; the Linux plug-ins export
-# their entry points alone (cmake/Symbols.cmake).
+# their entry points alone (cmake/Symbols.cmake), so neither index (art, typefaces) is exported there.
 if(NOT APPLE)
     veska_private_symbols(veska_art)
 endif()

@@ -2,6 +2,7 @@
 
 #include "dsp/Echo.h"
 #include "editor/Captions.h"
+#include "processor/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,8 +141,7 @@ juce::String echoTimeLabel (const EchoScene& scene)
 {
     if (scene.off)
         return "OFF";
-    if (scene.echoSeconds < 1.0)
-        return juce::String ((int) std::lround (scene.echoSeconds * 1000.0)) + " ms";
-    return juce::String (scene.echoSeconds, 2) + " s";
+    // Written as the Time knob writes it, to the tenth of a millisecond it sets.
+    return paramtext::echoTime ((float) (std::round (scene.echoSeconds * 10000.0) / 10.0), 0);
 }
 } // namespace display

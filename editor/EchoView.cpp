@@ -88,12 +88,8 @@ void EchoView::paint (juce::Graphics& g)
         g.fillRoundedRectangle (x - coreWidth * 0.5f, top, coreWidth, height, coreCorner);
     }
 
-    const auto labels = rect (layout.labels);
-    g.setFont (ui::uiFont (labelFontHeight, true));
-    g.setColour (led.withAlpha (a));
-    g.drawText (display::echoNameLabel (settings), labels, juce::Justification::centredLeft, true);
-    g.setColour (ui::alpha (led, timeLabelAlpha));
-    g.drawText (display::echoTimeLabel (scene), labels, juce::Justification::centredRight, true);
+    ui::captionRow (g, rect (layout.labels), ui::uiFont (labelFontHeight, true), display::echoNameLabel (settings), led.withAlpha (a),
+                    display::echoTimeLabel (scene), ui::alpha (led, timeLabelAlpha));
 
     ui::paintLedGlass (g, window);
 }

@@ -136,7 +136,6 @@ constexpr ui::Engraving echoCaptionFont { 9.5f, true, 0.2f };
 
 namespace refresh
 {
-    constexpr float decimalsBelowSeconds = 10.0f;
     constexpr float glowFloorDb = -50.0f, glowSpanDb = 44.0f; // -50 dBFS dark, -6 dBFS full
     constexpr float glowFall = 0.12f;                         // of the gap, per tick
     constexpr float meterFloorDb = -60.0f, meterCeilingDb = 6.0f;
@@ -298,6 +297,13 @@ ReverbEditor::ReverbEditor (ReverbProcessor& p)
     };
     for (const auto& [client, tip] : tooltips)
         client->setTooltip (tip);
+
+    // Under these knobs other lettering comes close below the value (the next knob's caption,
+    // the freeze button, the sync button and the ratio switch): their values sit right under
+    // the knob, so that each reads as its own knob's. The Space knobs have nothing below.
+    for (auto* knob : { &gravityKnob, &shimmerKnob, &modKnob, &duckKnob, &mixKnob, &widthKnob, &outputKnob, &echoTimeKnob,
+                        &echoDivKnob, &echoRepeatsKnob, &echoSplitKnob, &echoRateKnob, &echoDepthKnob, &echoLevelKnob })
+        knob->setValueUnderKnob (true);
 
     // Later children paint on top of earlier ones.
     for (auto* child : std::initializer_list<juce::Component*> {
@@ -499,10 +505,10 @@ void ReverbEditor::paint (juce::Graphics& g)
         const auto r = readoutArea.toFloat();
         ui::paintLedWindow (g, r);
 
-        g.setFont (juce::Font (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), "Bold",
-                                                  juce::jlimit (minHeight, maxHeight, heightFactor * r.getHeight())))
-                       .withExtraKerningFactor (kerning));
         const juce::Rectangle<float> text (r.getX() + textInset, r.getY(), juce::jmax (r.getWidth() - 2.0f * textInset, 0.0f), r.getHeight());
+        // Smaller only when the text would not fit: then every glyph of it still shows.
+        g.setFont (ui::fitted (ui::readoutFont (juce::jlimit (minHeight, maxHeight, heightFactor * r.getHeight())).withExtraKerningFactor (kerning),
+                               readout, text));
         const auto led = ui::skinStore().led;
 
         g.setColour (ui::alpha (led, glowAlpha));
@@ -551,10 +557,12 @@ juce::String ReverbEditor::makeReadout() const
     if (rawValue (processor, ids::freeze) > 0.5f)
         return texts::freeze;
 
-    const float decay = rawValue (processor, ids::decay);
-    const auto decayText = (decay < refresh::decimalsBelowSeconds ? juce::String (decay, 1)
-                                                                   : juce::String ((int) std::nearbyint (decay)))
-                           + "s";
+    // The number the Decay knob and the tail display show, written compactly: no trailing zeros,
+    // no space before the unit ("2.4s" for "2.40 s", "12.5s").
+    auto decayText = paramtext::decay (rawValue (processor, ids::decay), 0).upToFirstOccurrenceOf (" ", false, false);
+    if (decayText.containsChar ('.'))
+        decayText = decayText.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    decayText << "s";
 
     const int last = (int) captions::names.size() - 1;
     const int space = juce::jlimit (0, last, (int) rawValue (processor, ids::space));
@@ -604,8 +612,11 @@ void ReverbEditor::timerCallback()
 
     if (gainMatchButton.getToggleState())
     {
-        const float correction = processor.gainMatchDb.load();
-        updateCaption (gainMatchButton, texts::matchPrefix + juce::String (correction >= 0.0f ? "+" : "") + juce::String (correction, 1) + " dB");
+        // A correction that rounds to nothing reads +0.0, never -0.0.
+        auto correction = juce::String (processor.gainMatchDb.load(), 1);
+        if (correction == "-0.0")
+            correction = "0.0";
+        updateCaption (gainMatchButton, juce::String (texts::matchPrefix) + (correction.startsWithChar ('-') ? "" : "+") + correction + " dB");
     }
     else
         updateCaption (gainMatchButton, texts::gainMatch);

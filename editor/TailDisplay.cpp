@@ -124,12 +124,8 @@ void TailDisplay::paint (juce::Graphics& g)
         g.fillEllipse (s.x - s.diameter * 0.5f, s.y - s.diameter * 0.5f, s.diameter, s.diameter);
     }
 
-    const auto labels = rect (layout.labels);
-    g.setFont (ui::uiFont (labelFontHeight, true));
-    g.setColour (trace);
-    g.drawText (display::tailNameLabel (shape), labels, juce::Justification::centredLeft, true);
-    g.setColour (ui::alpha (led, timeLabelAlpha));
-    g.drawText (display::tailTimeLabel (shape), labels, juce::Justification::centredRight, true);
+    ui::captionRow (g, rect (layout.labels), ui::uiFont (labelFontHeight, true), display::tailNameLabel (shape), trace,
+                    display::tailTimeLabel (shape), ui::alpha (led, timeLabelAlpha));
 
     ui::paintLedGlass (g, window);
 }

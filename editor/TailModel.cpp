@@ -2,6 +2,7 @@
 
 #include "dsp/ReverbEngine.h"
 #include "editor/Captions.h"
+#include "processor/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,15 +217,13 @@ juce::String tailNameLabel (const TailShape& shape)
 
 juce::String tailTimeLabel (const TailShape& shape)
 {
-    constexpr double longDecay = 10.0; // from here on tenths are enough
     if (shape.frozen)
         return "FROZEN  -  INFINITE";
     if (shape.mode == tailMode::gated)
         return "GATE " + juce::String (shape.gateLen, 2) + " s";
     if (shape.mode == tailMode::reverse)
         return "REVERSE " + juce::String (shape.reverseLen, 2) + " s";
-    if (shape.decay < longDecay)
-        return juce::String (shape.decay, 2) + " s";
-    return juce::String (std::round (shape.decay * 10.0) / 10.0, 1) + " s";
+    // Written as the Decay knob writes it.
+    return paramtext::decay ((float) shape.decay, 0);
 }
 } // namespace display

@@ -7,20 +7,22 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 # Each for something the build or the tests use: the toolchain; GoogleTest and Google Benchmark;
 # the headers JUCE's audio, font and X11 code includes (XShm from libxext, XRandR with XRender,
-# Xinerama, Xcursor); the codecs JUCE takes from the system; the font JUCE picks as its default
-# sans-serif, which the UI tests measure; Xvfb (with xauth, which xvfb-run needs) for the tests
-# that open real windows, and xwininfo (x11-utils) to find the Standalone's window there; the
-# XTest headers, with which the host tests click and type on that display; lv2info (lilv-utils),
-# which reads the LV2 bundle as LV2 hosts do; clang with libFuzzer for the fuzz targets; dpkg-dev
-# (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package; and
-# the keyring that fetch-juce.sh checks Debian 13 with.
+# Xinerama, Xcursor); the codecs JUCE takes from the system; the DejaVu fonts, which the build
+# embeds in the plug-in; FreeFont, the other fonts a render test offers as a machine's only ones
+# (JUCE's default faces stay DejaVu), and Tesseract, with which one reads the window back; Xvfb
+# (with xauth, which xvfb-run needs) for the tests that open real windows, and xwininfo
+# (x11-utils) to find the Standalone's window there; the XTest headers, with which the host tests
+# click and type on that display; lv2info (lilv-utils), which reads the LV2 bundle as LV2 hosts
+# do; clang with libFuzzer for the fuzz targets; dpkg-dev (dpkg-shlibdeps works out the package's
+# dependencies) and lintian for the Debian package; and the keyring that fetch-juce.sh checks
+# Debian 13 with.
 packages=(
     build-essential cmake pkg-config ccache make
     libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-    fonts-dejavu-core xvfb xauth x11-utils libxtst-dev lilv-utils
+    fonts-dejavu-core fonts-freefont-ttf tesseract-ocr xvfb xauth x11-utils libxtst-dev lilv-utils
     clang libclang-rt-14-dev
     dpkg-dev lintian
     debian-archive-keyring

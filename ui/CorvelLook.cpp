@@ -44,7 +44,40 @@ namespace rotary
     constexpr float pointerWidth = 0.07f, pointerMinWidth = 1.8f; // of the knob radius
     constexpr float pointerFrom = 0.14f, pointerTo = 0.9f;
     constexpr float markFrom = 1.04f, markTo = 1.24f, markWidth = 0.85f;
+    constexpr float maxHueTurn = 30.0f / 360.0f; // of a full turn
+    constexpr float valueGap = 3.0f;             // from the knob's body down to a value box under it
 } // namespace rotary
+
+// Lit scale dots sit on the bare plate. Mixed toward the lamp, a cool accent turns a pale khaki
+// that all but vanishes into the silver metal (and the unlit dots outshine it), so the dots take
+// the lamp mix only where it keeps the accent's hue, and otherwise the accent itself, which
+// stands out from the plate as clearly as the warm sections' lamp mix does.
+juce::Colour scaleLitColour (juce::Colour accent)
+{
+    const auto lamp = litColour (accent);
+    const float turn = std::abs (lamp.getHue() - accent.getHue());
+    return juce::jmin (turn, 1.0f - turn) <= rotary::maxHueTurn ? lamp : accent;
+}
+
+// Menus and tooltips: the framework's sizes and margins, in the kit's typeface.
+constexpr float menuFontHeight = 17.0f;
+namespace tooltip
+{
+    constexpr float fontHeight = 13.0f, maxWidth = 400.0f;
+    constexpr float cornerSize = 5.0f;
+    constexpr int marginX = 14, marginY = 6;   // around the text
+    constexpr int offsetX = 24, offsetLeft = 12, offsetY = 6; // from the mouse, away from the centre of the screen
+} // namespace tooltip
+
+juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (text, uiFont (tooltip::fontHeight, true), colour);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, tooltip::maxWidth);
+    return layout;
+}
 
 struct SkinColour
 {
@@ -93,9 +126,11 @@ CorvelLook::CorvelLook()
 
 CorvelLook::~CorvelLook() = default;
 
-juce::Font CorvelLook::getLabelFont (juce::Label&)
+juce::Font CorvelLook::getLabelFont (juce::Label& label)
 {
-    return uiFont (labelFontHeight, false);
+    // Smaller only where the text would not fit its box whole.
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    return fitted (uiFont (labelFontHeight, false), label.getText(), area);
 }
 
 juce::Label* CorvelLook::createSliderTextBox (juce::Slider& slider)
@@ -104,6 +139,51 @@ juce::Label* CorvelLook::createSliderTextBox (juce::Slider& slider)
     box->setColour (juce::Label::textColourId, alpha (plateInk(), valueInkAlpha));
     box->setJustificationType (juce::Justification::centred);
     return box;
+}
+
+juce::Slider::SliderLayout CorvelLook::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
+    if (! (bool) slider.getProperties().getWithDefault (sliderProperty::valueUnderKnob, false) || ! slider.isRotary()
+        || slider.getTextBoxPosition() != juce::Slider::TextBoxBelow)
+        return layout;
+
+    // The knob's body as drawRotarySlider draws it in the slider's area.
+    const auto area = layout.sliderBounds.toFloat();
+    const float radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f - rotary::rim;
+    const int top = juce::roundToInt (area.getCentreY() + rotary::knobRadius * radius + rotary::valueGap);
+    if (top < layout.textBoxBounds.getY())
+        layout.textBoxBounds.setY (top);
+    return layout;
+}
+
+juce::Font CorvelLook::getPopupMenuFont()
+{
+    return uiFont (menuFontHeight, false);
+}
+
+juce::Rectangle<int> CorvelLook::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                   juce::Rectangle<int> parentArea)
+{
+    using namespace tooltip;
+    const auto layout = tooltipLayout (tipText, black);
+    const int w = (int) (layout.getWidth() + (float) marginX);
+    const int h = (int) (layout.getHeight() + (float) marginY);
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + offsetLeft) : screenPos.x + offsetX,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + offsetY) : screenPos.y + offsetY,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void CorvelLook::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    using namespace tooltip;
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
 
 void CorvelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
@@ -151,7 +231,7 @@ void CorvelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
 
     const float captionLeft = lampX + radius + captionGap;
     const float captionWidth = juce::jmax (juce::jmax (1.0f + contentWidth - captionLeft, 0.0f) - captionRightMargin, 0.0f);
-    const auto caption = button.getButtonText().toUpperCase();
+    const auto caption = capitals (button.getButtonText());
     g.setFont (engraved (lettering::toggleCaption));
     buttonCaption (g, caption, { captionLeft, 1.0f, captionWidth, contentHeight }, on ? colours::text : colours::dim);
 }
@@ -161,8 +241,8 @@ void CorvelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, i
 {
     using namespace rotary;
     const float position = sliderPosProportional;
-    const auto lit = litColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
-    const bool bipolar = slider.getProperties().getWithDefault ("bipolar", false);
+    const auto lit = scaleLitColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+    const bool bipolar = slider.getProperties().getWithDefault (sliderProperty::bipolar, false);
     const bool enabled = slider.isEnabled();
 
     const juce::Point<float> centre ((float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f);

@@ -23,6 +23,16 @@ public:
 
     juce::Label* createSliderTextBox (juce::Slider& slider) override;
 
+    // The framework's layout, but for a slider that asks for its value right under the knob:
+    // there the value box rises to just below the knob's body. The knob itself never moves.
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
+
+    // Menus and tooltips keep the framework's sizes and places, in the built-in typefaces.
+    juce::Font getPopupMenuFont() override;
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (CorvelLook)
 };

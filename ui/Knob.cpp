@@ -14,6 +14,9 @@ constexpr int captionHeight = 16;
 constexpr int sliderTop = 18; // caption plus a gap of 2
 constexpr int valueBoxHeight = 18;
 constexpr int captionAlpha = 0xe6, disabledCaptionAlpha = 0x80;
+// Kept clear at each side of the caption, so that the captions of knobs side by side read as
+// two ("MOD RATE", "MOD DEPTH"), not one: a long caption is set smaller instead.
+constexpr float captionMargin = 5.0f;
 } // namespace
 
 Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& caption,
@@ -30,7 +33,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     slider.setVelocityBasedMode (false);
     slider.setMouseDragSensitivity (dragPixelsForFullRange);
-    slider.getProperties().set ("bipolar", bipolar);
+    slider.getProperties().set (sliderProperty::bipolar, bipolar);
 
     if (parameter != nullptr)
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
@@ -47,10 +50,17 @@ void Knob::resized()
     slider.setBounds (getLocalBounds().withTrimmedTop (top));
 }
 
+void Knob::setValueUnderKnob (bool underKnob)
+{
+    slider.getProperties().set (sliderProperty::valueUnderKnob, underKnob);
+    slider.resized(); // lays the value box out again
+}
+
 void Knob::paint (juce::Graphics& g)
 {
     const auto ink = isEnabled() ? alpha (plateInk(), captionAlpha) : alpha (plateInkDim(), disabledCaptionAlpha);
     const auto area = getLocalBounds().withHeight (juce::jmin (getHeight(), captionHeight)).toFloat();
-    plateText (g, label.toUpperCase(), area, juce::Justification::centred, engraved (lettering::knobCaption), ink);
+    plateText (g, capitals (label), area.reduced (juce::jmin (captionMargin, area.getWidth() * 0.25f), 0.0f), juce::Justification::centred,
+               engraved (lettering::knobCaption), ink);
 }
 } // namespace ui

@@ -19,6 +19,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Puts the value right under the knob instead of at the bottom of the knob's area, for a
+    // knob with other lettering close below it, so that the value reads as this knob's own.
+    void setValueUnderKnob (bool underKnob);
+
     juce::Slider slider;
     juce::String label;
     // Declared after the slider so that it stops listening before the slider goes.

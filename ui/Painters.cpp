@@ -142,17 +142,19 @@ juce::Image image (const char* data, int size)
 
 void nine (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, int border)
 {
-    // Every piece but the last column and row reaches this far past its cell, so neighbours
-    // overlap and no hairline seam shows between them.
-    constexpr float overlap = 0.75f;
-
     g.setOpacity (1.0f);
     if (g.isClipEmpty())
         return;
 
+    // The joins between pieces fall on whole device pixels, so each pixel along a join belongs to
+    // one piece alone: no hairline seam where two pieces would each cover part of it, and no
+    // doubled shadow where two would overlap (the art's soft shadow is translucent, and drawn
+    // twice it leaves dark ticks at the joins). The outer edges stay where the area puts them.
+    const float scale = pixelsPerUnit (g);
+    const auto onPixel = [scale] (float v) { return std::round (v * scale) / scale; };
     const float halfBorder = (float) border * 0.5f; // artwork is drawn at two pixels per unit
-    const float columnEdges[4] = { area.getX(), area.getX() + halfBorder, area.getRight() - halfBorder, area.getRight() };
-    const float rowEdges[4] = { area.getY(), area.getY() + halfBorder, area.getBottom() - halfBorder, area.getBottom() };
+    const float columnEdges[4] = { area.getX(), onPixel (area.getX() + halfBorder), onPixel (area.getRight() - halfBorder), area.getRight() };
+    const float rowEdges[4] = { area.getY(), onPixel (area.getY() + halfBorder), onPixel (area.getBottom() - halfBorder), area.getBottom() };
 
     const int width = image.getWidth(), height = image.getHeight();
     const int sourceColumns[4] = { 0, border, width - border, width };
@@ -165,7 +167,7 @@ void nine (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> a
         if (cellHeight <= 0.0f || sourceHeight <= 0)
             continue;
 
-        const float scaleY = (cellHeight + (row < 2 ? overlap : 0.0f)) / (float) sourceHeight;
+        const float scaleY = cellHeight / (float) sourceHeight;
 
         for (int column = 0; column < 3; ++column)
         {
@@ -178,7 +180,7 @@ void nine (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> a
             if (! image.isValid() || piece.isEmpty())
                 continue;
 
-            const float scaleX = (cellWidth + (column < 2 ? overlap : 0.0f)) / (float) sourceWidth;
+            const float scaleX = cellWidth / (float) sourceWidth;
             drawStretched (g, image, piece, { columnEdges[column], rowEdges[row], scaleX * (float) piece.getWidth(), scaleY * (float) piece.getHeight() }, false);
         }
     }
@@ -313,7 +315,7 @@ void paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
         return;
 
     const auto titleFont = engraved (lettering::sectionTitle);
-    const auto titleText = title.toUpperCase();
+    const auto titleText = capitals (title);
 
     const float rowMiddle = r.getY() + headingTop + headingHeight * 0.5f;
     g.setColour (accent.interpolatedWith (plateInk(), tabInkMix));
@@ -329,7 +331,7 @@ void paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
 
     // A subtitle goes beside the title only when it fits whole; it is never shortened.
     const auto subtitleFont = engraved (lettering::sectionSubtitle);
-    const auto subtitleText = subtitle.toUpperCase();
+    const auto subtitleText = capitals (subtitle);
     const float subtitleLeft = titleArea.getX() + textWidth (titleFont, titleText) + subtitleGap;
     const float right = titleArea.getRight();
     if (right < subtitleLeft + textWidth (subtitleFont, subtitleText))

@@ -68,6 +68,13 @@ namespace lettering
     inline constexpr Engraving meterCaption    { 9.5f, true, 0.12f };
 } // namespace lettering
 
+// Properties of a knob's slider that the look-and-feel reads.
+namespace sliderProperty
+{
+    inline constexpr const char* bipolar = "bipolar";               // lights the scale from its middle
+    inline constexpr const char* valueUnderKnob = "valueUnderKnob"; // the value box sits right under the knob
+} // namespace sliderProperty
+
 // Push buttons (toggles and switch segments): the artwork's nine-slice border in image pixels,
 // the wash over a hovered face, and the caption with its dark pass one unit below.
 namespace pushButton
@@ -77,24 +84,54 @@ namespace pushButton
     inline constexpr int captionShadowAlpha = 0x8c;
 } // namespace pushButton
 
-// Ordinary UI text: the default sans-serif, no extra kerning.
+// The typefaces every text of the window is drawn in: DejaVu Sans, its bold face and DejaVu Sans
+// Mono Bold, built into the plug-in, so that the window looks and measures the same on every
+// machine whatever fonts it has. Made once and kept for the life of the process.
+namespace typefaces
+{
+    juce::Typeface::Ptr sans();
+    juce::Typeface::Ptr sansBold();
+    juce::Typeface::Ptr monoBold();
+} // namespace typefaces
+
+// Ordinary UI text: DejaVu Sans, bold or plain, no extra kerning.
 juce::Font uiFont (float height, bool bold);
+
+// The LED readout's lettering: DejaVu Sans Mono Bold.
+juce::Font readoutFont (float height);
 
 // uiFont with extra kerning, for engraved captions.
 juce::Font engraved (float height, bool bold, float kerning);
 juce::Font engraved (const Engraving& style);
 
+// Fitting text: `font` made just small enough, height and tracking together, for `text` to fit
+// `area` whole (its advance within the width, its height within the area's), and unchanged where
+// it fits already. Results are kept, so a text that does not change costs a lookup per paint.
+juce::Font fitted (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area);
+
+// How far `text` advances in `font`; kept like the fitted fonts.
+float advance (const juce::Font& font, const juce::String& text);
+
+// A caption in capitals, its units still units: "MATCH +1.5 dB", never "DB".
+juce::String capitals (const juce::String& text);
+
 juce::Colour plateInk();
 juce::Colour plateInkDim();
 
-// Dark letters with a light edge one unit below, as light catches an engraving. Cuts text that
-// does not fit instead of adding an ellipsis. Leaves the context's font and colour set.
+// Dark letters with a light edge one unit below, as light catches an engraving. Text wider than
+// the area is set smaller until it fits, never cut. Leaves the context's colour set, and its
+// font: `font`, or the smaller one it took.
 void plateText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                 juce::Justification justification, juce::Font font, juce::Colour colour);
 
 // A push-button caption in the context's font: black at pushButton::captionShadowAlpha one unit
-// below `area`, then `colour` in it; centred, cut rather than ellipsised.
+// below `area`, then `colour` in it; centred, set smaller where it would not fit.
 void buttonCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Colour colour);
+
+// Two captions in one row of a display, one from each end, in `font` or smaller: the right one
+// fitted to the row, the left one to what is left of it beside the right one.
+void captionRow (juce::Graphics& g, juce::Rectangle<float> row, const juce::Font& font, const juce::String& left,
+                 juce::Colour leftColour, const juce::String& right, juce::Colour rightColour);
 
 //==================================================================================================
 // Surface painters. Artwork is drawn at two image pixels per unit.

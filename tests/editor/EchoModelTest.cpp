@@ -243,7 +243,9 @@ TEST (EchoModel, CaptionsNameTypeAndWearAndTheTime)
         { with ([] (EchoSettings& s) { s.levelPercent = 0.2f; }), "ANALOG", "375 ms" },
         { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 2, s.wear = 2, s.timeMs = 1500.0; }), "TAPE / BROKEN", "1.50 s" },
         { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 0, s.wear = 1, s.timeMs = 10.0; }), "DIGITAL / WORN", "10 ms" },
-        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 9, s.wear = -3, s.timeMs = 999.4; }), "TAPE", "999 ms" },
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 9, s.wear = -3, s.timeMs = 999.4; }), "TAPE", "999.4 ms" }, // as the Time knob writes it
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.timeMs = 351.5625; }), "ANALOG", "351.6 ms" }, // a synced time, to its tenth
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.timeMs = 999.97; }), "ANALOG", "1.00 s" },
         { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = -2, s.wear = 7, s.timeMs = 2000.0; }), "DIGITAL / BROKEN", "2.00 s" },
     };
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 // what the faceplate paints.
 
 #include "editor/PluginEditor.h"
+#include "editor/TailModel.h"
 #include "processor/PluginProcessor.h"
 
 #include "../ui/UiTestSupport.h"
@@ -311,8 +312,11 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
     const Case cases[] {
         { 2, 2.4f, 0, "HALL 2.4s" },
         { 0, 0.2f, 0, "ROOM 0.2s" },
+        { 1, 1.6f, 0, "CHAMBER 1.6s" },
+        { 1, 1.63f, 0, "CHAMBER 1.63s" },
         { 1, 9.9f, 0, "CHAMBER 9.9s" },
-        { 3, 9.96f, 0, "PLATE 10.0s" }, // below 10 before formatting: one decimal
+        { 3, 9.96f, 0, "PLATE 9.96s" },
+        { 3, 12.5f, 0, "PLATE 12.5s" },
         { 4, 10.0f, 0, "VOID 10s" },
         { 4, 25.0f, 0, "VOID 25s" },
         { 4, 60.0f, 0, "VOID 60s" },
@@ -329,20 +333,36 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
     }
 
     // Values the parameter's own steps cannot hold exactly, written straight into its raw value:
-    // a space beyond the table (a damaged or future value) names the nearest end, and a whole
-    // number of seconds rounds halves to the even neighbour.
+    // a space beyond the table (a damaged or future value) names the nearest end, and the decay
+    // is the number the Decay knob shows, written compactly.
     setPlain (ids::freeze, 0.0f);
     auto& space = *processor.apvts.getRawParameterValue (ids::space);
     auto& decay = *processor.apvts.getRawParameterValue (ids::decay);
     const std::tuple<float, float, const char*> raws[] {
         { 7.0f, 2.4f, "VOID 2.4s" }, { -3.0f, 2.4f, "ROOM 2.4s" },
-        { 2.0f, 12.5f, "HALL 12s" }, { 2.0f, 13.5f, "HALL 14s" }, { 2.0f, 10.49f, "HALL 10s" },
+        { 2.0f, 12.5f, "HALL 12.5s" }, { 2.0f, 13.5f, "HALL 13.5s" }, { 2.0f, 10.49f, "HALL 10.5s" }, { 2.0f, 9.996f, "HALL 10s" },
     };
     for (const auto& [spaceValue, decayValue, text] : raws)
     {
         space.store (spaceValue);
         decay.store (decayValue);
         EXPECT_EQ (editor->makeReadout(), text);
+    }
+
+    // One number, one way: the readout, the tail display and the knob agree on every step.
+    auto& decayParameter = *processor.apvts.getParameter (ids::decay);
+    for (int i = 0; i <= 400; ++i)
+    {
+        setPlain (ids::freeze, 0.0f);
+        decayParameter.setValueNotifyingHost ((float) i / 400.0f);
+        const auto knob = editor->decayKnob.slider.getTextFromValue (editor->decayKnob.slider.getValue());
+        const auto readout = editor->makeReadout().fromFirstOccurrenceOf (" ", false, false);
+        ASSERT_TRUE (knob.endsWith (" s")) << knob;
+        EXPECT_EQ (readout.dropLastCharacters (1).getDoubleValue(), knob.dropLastCharacters (2).getDoubleValue()) << knob << " vs " << readout;
+        EXPECT_FALSE (readout.contains (" ")) << readout;
+        display::TailSettings settings;
+        settings.decay = decay.load();
+        EXPECT_EQ (display::tailTimeLabel (display::tailShape (settings)), knob);
     }
     setPlain (ids::space, 2.0f);
     setPlain (ids::decay, 2.4f);
@@ -426,6 +446,8 @@ TEST_F (Editor, ToggleCaptionsFollowTheirStates)
         { ids::gainMatch, 1, 1.5f, &e.gainMatchButton, "MATCH +1.5 dB" },
         { ids::gainMatch, 1, -3.0f, &e.gainMatchButton, "MATCH -3.0 dB" },
         { ids::gainMatch, 1, 12.34f, &e.gainMatchButton, "MATCH +12.3 dB" },
+        { ids::gainMatch, 1, -0.04f, &e.gainMatchButton, "MATCH +0.0 dB" }, // rounds to nothing: no minus
+        { ids::gainMatch, 1, -0.05f, &e.gainMatchButton, "MATCH -0.1 dB" },
         { ids::gainMatch, 0, 5.0f, &e.gainMatchButton, "GAIN MATCH" },
         { ids::freeze, 1, 0, &e.freezeButton, "FROZEN" },
         { ids::freeze, 0, 0, &e.freezeButton, "FREEZE" },

@@ -247,7 +247,7 @@ TEST (TailModel, CaptionsNameTheSpaceItsEffectsAndTheTime)
         { with ([] (TailSettings& s) { s.space = 1, s.mode = 2, s.decay = 1.0f, s.shimmerPercent = 5.0f; }), "CHAMBER  +  SHIMMER  +  REVERSE", "REVERSE 0.45 s" },
         { with ([] (TailSettings& s) { s.space = 3, s.freeze = true, s.mode = 1; }), "PLATE  +  GATED", "FROZEN  -  INFINITE" },
         { with ([] (TailSettings& s) { s.decay = 9.99f; }), "HALL", "9.99 s" },
-        { with ([] (TailSettings& s) { s.decay = 12.25f; }), "HALL", "12.3 s" }, // halves away from zero
+        { with ([] (TailSettings& s) { s.decay = 12.25f; }), "HALL", "12.2 s" }, // as the Decay knob rounds it
         { with ([] (TailSettings& s) { s.decay = 60.0f; }), "HALL", "60.0 s" },
         { with ([] (TailSettings& s) { s.space = 7, s.gravityPercent = 1.0f; }), "VOID", "2.40 s" },
         { with ([] (TailSettings& s) { s.space = -1; }), "ROOM", "2.40 s" },

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -14,16 +18,68 @@ struct Result
     juce::String output;
 };
 
-Result runRender (const juce::StringArray& args)
+// Runs a program with these environment variables set for it alone (the child takes a copy of
+// the environment when it starts).
+Result run (const juce::StringArray& command, const std::vector<std::pair<const char*, juce::String>>& environment = {},
+            int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
-    juce::StringArray command { VESKA_RENDER_PATH };
-    command.addArray (args);
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const auto& [name, value] : environment)
+    {
+        const char* before = std::getenv (name);
+        saved.emplace_back (name, before != nullptr ? std::optional<std::string> (before) : std::nullopt);
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " VESKA_RENDER_PATH };
+    const bool started = process.start (command, streams);
+    for (const auto& [name, value] : saved)
+        value ? ::setenv (name, value->c_str(), 1) : ::unsetenv (name);
+    if (! started)
+        return { -1, "could not start " + command[0] };
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     return { (int) process.getExitCode(), output };
+}
+
+Result runRender (const juce::StringArray& args, const std::vector<std::pair<const char*, juce::String>>& environment = {})
+{
+    juce::StringArray command { VESKA_RENDER_PATH };
+    command.addArray (args);
+    return run (command, environment);
+}
+
+// A font configuration whose only fonts are those in `fontDir`, for the framework's font list
+// and for fontconfig alike: what a machine with only those fonts installed offers.
+std::vector<std::pair<const char*, juce::String>> onlyFontsIn (const juce::File& dir, const juce::String& fontDir)
+{
+    const auto conf = dir.getChildFile ("fonts.conf");
+    conf.replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n  <dir>" + fontDir
+                          + "</dir>\n  <cachedir>" + dir.getChildFile ("fontcache").getFullPathName() + "</cachedir>\n</fontconfig>\n");
+    return { { "FONTCONFIG_FILE", conf.getFullPathName() }, { "JUCE_FONT_PATH", fontDir } };
+}
+
+// How far two pictures are apart: pixels where some channel differs by more than `tolerance`,
+// and the mean difference over all channels.
+struct Difference
+{
+    int pixels = 0;
+    double mean = 0.0;
+};
+
+Difference differenceOf (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    Difference d;
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int dr = std::abs (p.getRed() - q.getRed()), dg = std::abs (p.getGreen() - q.getGreen()), db = std::abs (p.getBlue() - q.getBlue());
+            sum += dr + dg + db;
+            d.pixels += std::max ({ dr, dg, db }) > tolerance ? 1 : 0;
+        }
+    d.mean = sum / (3.0 * a.getWidth() * a.getHeight());
+    return d;
 }
 
 class Render : public testing::Test
@@ -375,5 +431,123 @@ TEST_F (Render, DrawsTheEditorAsTheUserSeesItWhilePlaying)
         EXPECT_NE (failed.exitCode, 0) << c.args.joinIntoString (" ");
         EXPECT_TRUE (failed.output.contains (c.message)) << c.args.joinIntoString (" ") << " said: " << failed.output;
         EXPECT_EQ (filesInDir(), before) << c.args.joinIntoString (" ");
+    }
+}
+
+namespace
+{
+// The golden pictures of the window, as `make golden` writes them: the defaults and a busy preset,
+// at one pixel per unit.
+struct Golden
+{
+    const char* name;
+    juce::StringArray args;
+};
+const Golden goldens[] {
+    { "editor-default.png", {} },
+    { "editor-busy.png", { "--preset", "Broken Tape Dream" } },
+};
+} // namespace
+
+TEST_F (Render, TheWindowMatchesItsGoldenPictures)
+{
+    // The same build paints the same pixels; another compiler or processor may move a meter or a
+    // glow by a shade. A change to the look shows as thousands of pixels: `make golden` rewrites
+    // the pictures after a deliberate one, and the new pictures are looked at before committing.
+    const auto report = juce::File (VESKA_TEST_OUTPUT_DIR).getChildFile ("golden");
+    for (const auto& golden : goldens)
+    {
+        SCOPED_TRACE (golden.name);
+        const auto expected = juce::ImageFileFormat::loadFrom (juce::File (VESKA_TESTS_DIR).getChildFile ("golden").getChildFile (golden.name));
+        ASSERT_TRUE (expected.isValid()) << "tests/golden/" << golden.name << " is missing: make golden writes it";
+
+        const auto out = dir.getChildFile (golden.name);
+        juce::StringArray args { "--editor-png", out.getFullPathName() };
+        args.addArray (golden.args);
+        const auto result = runRender (args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto actual = juce::ImageFileFormat::loadFrom (out);
+        ASSERT_EQ (actual.getBounds(), expected.getBounds());
+
+        const auto d = differenceOf (actual, expected, 24);
+        EXPECT_LE (d.pixels, actual.getWidth() * actual.getHeight() / 1000) << "pixels that differ";
+        EXPECT_LE (d.mean, 0.5) << "mean difference per channel";
+        if (d.pixels > actual.getWidth() * actual.getHeight() / 1000 || d.mean > 0.5)
+        {
+            report.createDirectory();
+            out.copyFileTo (report.getChildFile (golden.name));
+            ADD_FAILURE() << "the window now looks like " << report.getChildFile (golden.name).getFullPathName();
+        }
+    }
+}
+
+TEST_F (Render, TheWindowLooksTheSameWithOnlyAnotherFontInstalled)
+{
+    // Its typefaces are built in: a machine whose only fonts are FreeFont's sees the same window.
+    const juce::String freeFont = "/usr/share/fonts/truetype/freefont";
+    ASSERT_TRUE (juce::File (freeFont).getChildFile ("FreeSans.ttf").existsAsFile()) << "install fonts-freefont-ttf (scripts/setup.sh does)";
+
+    const auto usual = dir.getChildFile ("usual.png"), other = dir.getChildFile ("other.png");
+    ASSERT_EQ (runRender ({ "--editor-png", usual.getFullPathName() }).exitCode, 0);
+    const auto result = runRender ({ "--editor-png", other.getFullPathName() }, onlyFontsIn (dir, freeFont));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto a = juce::ImageFileFormat::loadFrom (usual), b = juce::ImageFileFormat::loadFrom (other);
+    ASSERT_EQ (a.getBounds(), b.getBounds());
+    const auto d = differenceOf (a, b, 0);
+    EXPECT_EQ (d.pixels, 0);
+}
+
+namespace
+{
+// What OCR reads in a part of a picture drawn at two pixels per unit: the part in grey,
+// inverted (light lettering on dark read as dark on light) and enlarged twice more.
+juce::String readBack (const juce::Image& picture, juce::Rectangle<int> unitsArea, const juce::File& scratch)
+{
+    const auto part = picture.getClippedImage (unitsArea * 2);
+    juce::Image grey (juce::Image::RGB, part.getWidth() * 2, part.getHeight() * 2, true);
+    for (int y = 0; y < grey.getHeight(); ++y)
+        for (int x = 0; x < grey.getWidth(); ++x)
+        {
+            const auto c = part.getPixelAt (x / 2, y / 2);
+            const auto v = (juce::uint8) (255 - juce::roundToInt (0.299f * c.getRed() + 0.587f * c.getGreen() + 0.114f * c.getBlue()));
+            grey.setPixelAt (x, y, juce::Colour (v, v, v));
+        }
+    scratch.deleteFile();
+    {
+        juce::FileOutputStream stream (scratch);
+        juce::PNGImageFormat().writeImageToStream (grey, stream);
+    }
+    const auto result = run ({ "tesseract", scratch.getFullPathName(), "stdout", "--psm", "7" }, {}, juce::ChildProcess::wantStdOut);
+    return result.exitCode == 0 ? result.output.trim() : "(tesseract failed: " + result.output + ")";
+}
+} // namespace
+
+TEST_F (Render, ReadsBackByOcrAsAMusicianReadsIt)
+{
+    // The readout keeps its unit with the fonts the machine has and with DejaVu alone, and the
+    // gain-match caption writes its unit as a unit, with no minus on a nought.
+    ASSERT_EQ (run ({ "tesseract", "--version" }).exitCode, 0) << "install tesseract-ocr (scripts/setup.sh does)";
+    const std::pair<const char*, std::vector<std::pair<const char*, juce::String>>> machines[] {
+        { "the fonts this machine has", {} },
+        { "DejaVu alone", onlyFontsIn (dir, "/usr/share/fonts/truetype/dejavu") },
+    };
+    for (const auto& [what, environment] : machines)
+    {
+        SCOPED_TRACE (what);
+        const auto out = dir.getChildFile ("ocr.png");
+        const auto result = runRender ({ "--editor-png", out.getFullPathName(), "--scale", "2", "--set", "space=Chamber", "--set", "decay=1.6",
+                                         "--set", "gain_match=1" },
+                                       environment);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto picture = juce::ImageFileFormat::loadFrom (out);
+
+        const auto readout = readBack (picture, { 324, 18, 190, 40 }, dir.getChildFile ("readout.png"));
+        EXPECT_TRUE (readout.contains ("CHAMBER 1.6s")) << "read \"" << readout << "\"";
+        const auto gainMatch = readBack (picture, { 973, 23, 133, 30 }, dir.getChildFile ("match.png"));
+        EXPECT_TRUE (gainMatch.startsWith ("MATCH ")) << "read \"" << gainMatch << "\"";
+        EXPECT_TRUE (gainMatch.contains (" dB")) << "read \"" << gainMatch << "\"";
+        EXPECT_FALSE (gainMatch.contains ("DB") || gainMatch.contains ("-0.0")) << "read \"" << gainMatch << "\"";
+        RecordProperty (juce::String ("ocr, " + juce::String (what)).toStdString(), (readout + " | " + gainMatch).toStdString());
     }
 }

@@ -1,4 +1,5 @@
-// The knob bound to a real parameter: layout by height, drag direction and sensitivity, double-
+// The knob bound to a real parameter: layout by height, the value box raised under the knob on
+// request, drag direction and sensitivity, double-
 // click and Alt-click to the default as one gesture, host changes arriving, the caption dimmed
 // by a disabled parent, and an unknown parameter.
 
@@ -50,6 +51,32 @@ TEST_F (UiKnob, LaysOutCaptionThenRotaryWithItsValueBox)
         EXPECT_EQ (knob.slider.getTextBoxWidth(), 80);
         EXPECT_EQ (knob.slider.getTextBoxHeight(), 18);
         EXPECT_TRUE (knob.slider.isTextBoxEditable());
+    }
+}
+
+TEST_F (UiKnob, ValueUnderTheKnobRisesToItsBodyAndLeavesTheKnobWhereItWas)
+{
+    // 79 x 154, as in the Echo strip: the rotary area is 79 x 118 (radius 36.5, centre 59 down the
+    // slider), its body reaches 0.62 of the radius below the centre, and the box comes 3 below:
+    // 59 + 22.6 + 3, to the nearest unit.
+    for (const auto& [height, boxTop] : { std::pair { 154, 85 }, { 60, 21 } })
+    {
+        SCOPED_TRACE (height);
+        ui::Knob knob (processor.apvts, ids::mix, "Mix", ui::colours::master, false);
+        knob.setLookAndFeel (&look);
+        knob.setBounds (0, 0, 79, height);
+        const auto before = look.getSliderLayout (knob.slider);
+        knob.setValueUnderKnob (true);
+        const auto after = look.getSliderLayout (knob.slider);
+        EXPECT_EQ (after.sliderBounds, before.sliderBounds);
+        EXPECT_EQ (after.textBoxBounds.withY (before.textBoxBounds.getY()), before.textBoxBounds);
+        EXPECT_EQ (after.textBoxBounds.getY(), juce::jmin (boxTop, before.textBoxBounds.getY())); // never lower than before
+        juce::Label* box = nullptr;
+        for (auto* child : knob.slider.getChildren())
+            box = box != nullptr ? box : dynamic_cast<juce::Label*> (child);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getBounds(), after.textBoxBounds); // laid out again at once
+        knob.setLookAndFeel (nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
-// Palette, skin record and lettering: fonts resolve to a real installed face, engraved fonts are
+// Palette, skin record and lettering: every font is one of the built-in faces, engraved fonts are
 // the UI font with tracking, and engraved text has its light edge exactly one unit below the ink.
 
+#include "ui/CorvelLook.h"
 #include "ui/UiKit.h"
 
 #include "UiTestSupport.h"
@@ -9,26 +10,51 @@ namespace
 {
 using uitest::near;
 
-TEST (UiLettering, DefaultSansSerifIsARealInstalledFace)
+TEST (UiLettering, EveryFontIsABuiltInDejaVuFace)
 {
-    // The same face on every machine that ran the setup script; fonts decide text widths, which
-    // decide whether subtitles fit.
-    for (bool bold : { false, true })
+    // Built into the plug-in, so the same faces, and the same text widths, on every machine:
+    // whether a caption fits depends on them.
+    struct Case
     {
-        const auto font = ui::uiFont (12.0f, bold);
-        const auto typeface = font.getTypefacePtr();
+        juce::Font font;
+        juce::Typeface::Ptr face;
+        const char* family;
+        const char* style;
+    };
+    const Case cases[] {
+        { ui::uiFont (12.0f, false), ui::typefaces::sans(), "DejaVu Sans", "Book" },
+        { ui::uiFont (12.0f, true), ui::typefaces::sansBold(), "DejaVu Sans", "Bold" },
+        { ui::readoutFont (24.8f), ui::typefaces::monoBold(), "DejaVu Sans Mono", "Bold" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.family) + " " + c.style);
+        const auto typeface = c.font.getTypefacePtr();
         ASSERT_NE (typeface, nullptr);
-        const auto family = typeface->getName();
-        SCOPED_TRACE (family.toStdString() + " " + typeface->getStyle().toStdString());
-        EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (family));
-        EXPECT_EQ (font.isBold(), bold);
-        EXPECT_EQ (typeface->getStyle().contains ("Bold"), bold);
+        EXPECT_EQ (typeface, c.face);
+        EXPECT_EQ (typeface->getName(), c.family);
+        EXPECT_EQ (typeface->getStyle(), c.style);
+        EXPECT_EQ (c.font.isBold(), juce::String (c.style) == "Bold");
 
         juce::Path glyph;
-        typeface->getOutlineForGlyph (font.getMetricsKind(), (int) typeface->getNominalGlyphForCodepoint ('A').value_or (0), glyph);
+        typeface->getOutlineForGlyph (c.font.getMetricsKind(), (int) typeface->getNominalGlyphForCodepoint ('A').value_or (0), glyph);
         EXPECT_FALSE (glyph.getBounds().isEmpty());
-        EXPECT_GT (juce::GlyphArrangement::getStringWidth (font, "VESKA"), 20.0f);
     }
+
+    // DejaVu Sans Mono sets every character one advance wide: a readout's width follows its length.
+    const auto mono = ui::readoutFont (20.0f);
+    EXPECT_FLOAT_EQ (juce::GlyphArrangement::getStringWidth (mono, "HALL 2.4s"), juce::GlyphArrangement::getStringWidth (mono, "WWWWWWWWW"));
+
+    // The framework asks for a bold face by family name (menu section headers embolden the menu
+    // font): it finds the built-in one, which measures as the kit's own bold font does.
+    ui::CorvelLook look;
+    const auto menu = look.getPopupMenuFont();
+    EXPECT_EQ (menu.getTypefacePtr(), ui::typefaces::sans());
+    const auto header = menu.boldened();
+    EXPECT_EQ (header.getTypefacePtr()->getName(), "DejaVu Sans");
+    EXPECT_EQ (header.getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_FLOAT_EQ (juce::GlyphArrangement::getStringWidth (header, "VOCALS"),
+                     juce::GlyphArrangement::getStringWidth (ui::uiFont (menu.getHeight(), true), "VOCALS"));
     RecordProperty ("sans_serif", ui::uiFont (12.0f, false).getTypefacePtr()->getName().toStdString());
 }
 

@@ -1,11 +1,12 @@
-// Surface painters rendered into images: nine-slice pieces and their overlaps (measured with
+// Surface painters rendered into images: nine-slice pieces and their joins (measured with
 // synthetic artwork whose source cells are opaque one at a time), tile origin, section heading,
-// display window shadow, glass clip and rack slot extent.
+// display window shadow, glass clip and rack slot extent; a long title set smaller, never cut.
 
 #include "ui/UiKit.h"
 
 #include "VeskaArt.h"
 
+#include "PaintedText.h"
 #include "UiTestSupport.h"
 
 #include <functional>
@@ -45,26 +46,26 @@ struct NineCase
     float heightCovered;
 };
 
-TEST (UiNineSlice, PiecesCoverTheirCellsWithOverlapTowardLaterPieces)
+TEST (UiNineSlice, PiecesCoverTheirCellsAndMeetOnWholePixels)
 {
-    // A 200 x 64 button, border 22 (11 units), into (0, 0, 100, 32): columns 0..11.75, 11..89.75,
-    // 89..100; rows 0..11.75, 11..21.75, 21..32.
+    // A 200 x 64 button, border 22 (11 units), into (0, 0, 100, 32): columns 0..11, 11..89,
+    // 89..100; rows 0..11, 11..21, 21..32, each piece exactly its cell.
     const auto cell = [] (int column, int row) { return cellArt (200, 64, 22, juce::Point<int> (column, row)); };
     const juce::Rectangle<float> button (0.0f, 0.0f, 100.0f, 32.0f);
     const NineCase cases[] = {
-        { "top-left corner", cell (0, 0), 22, button, 5, 5, 0, 11, 11.75f, 0, 11, 11.75f },
-        { "top edge", cell (1, 0), 22, button, 5, 50, 11, 89, 78.75f, 0, 11, 11.75f },
-        { "centre", cell (1, 1), 22, button, 16, 50, 11, 89, 78.75f, 11, 21, 10.75f },
-        { "right edge", cell (2, 1), 22, button, 16, 94, 89, 99, 11.0f, 11, 21, 10.75f },
-        { "bottom edge", cell (1, 2), 22, button, 26, 50, 11, 89, 78.75f, 21, 31, 11.0f },
+        { "top-left corner", cell (0, 0), 22, button, 5, 5, 0, 10, 11.0f, 0, 10, 11.0f },
+        { "top edge", cell (1, 0), 22, button, 5, 50, 11, 88, 78.0f, 0, 10, 11.0f },
+        { "centre", cell (1, 1), 22, button, 16, 50, 11, 88, 78.0f, 11, 20, 10.0f },
+        { "right edge", cell (2, 1), 22, button, 16, 94, 89, 99, 11.0f, 11, 20, 10.0f },
+        { "bottom edge", cell (1, 2), 22, button, 26, 50, 11, 88, 78.0f, 21, 31, 11.0f },
         { "bottom-right corner", cell (2, 2), 22, button, 26, 94, 89, 99, 11.0f, 21, 31, 11.0f },
-        // Border 0: only the centre piece, the whole image stretched by (w + 0.75, h + 0.75).
-        { "border 0", cellArt (200, 64, 0, std::nullopt), 0, { 10.0f, 10.0f, 50.0f, 20.0f }, 20, 30, 10, 60, 50.75f, 10, 30, 20.75f },
+        // Border 0: only the centre piece, the whole image stretched over the area.
+        { "border 0", cellArt (200, 64, 0, std::nullopt), 0, { 10.0f, 10.0f, 50.0f, 20.0f }, 20, 30, 10, 59, 50.0f, 10, 29, 20.0f },
         // Art no wider than twice the border: corners and side edges only, no centre column.
-        { "W <= 2b, middle", cellArt (40, 64, 22, std::nullopt), 22, button, 16, 5, 0, 99, 22.75f, 0, 31, 32.0f },
+        { "W <= 2b, middle", cellArt (40, 64, 22, std::nullopt), 22, button, 16, 5, 0, 99, 22.0f, 0, 31, 32.0f },
         // Narrower than twice the border: no centre, and the side columns overlap.
-        { "w < b, left", cell (0, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 3, 0, 11, 11.75f, 11, 21, 10.75f },
-        { "w < b, right", cell (2, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 12, 5, 15, 11.0f, 11, 21, 10.75f },
+        { "w < b, left", cell (0, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 3, 0, 10, 11.0f, 11, 20, 10.0f },
+        { "w < b, right", cell (2, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 12, 5, 15, 11.0f, 11, 20, 10.0f },
         { "w < b, centre", cell (1, 1), 22, { 0.0f, 0.0f, 16.0f, 32.0f }, 16, 8, -1, -1, 0.0f, -1, -1, 0.0f },
         { "invalid image", juce::Image(), 22, button, 16, 50, -1, -1, 0.0f, -1, -1, 0.0f },
     };
@@ -87,6 +88,35 @@ TEST (UiNineSlice, PiecesCoverTheirCellsWithOverlapTowardLaterPieces)
         EXPECT_EQ (column.last, c.lastY);
         EXPECT_NEAR (uitest::columnCoverage (image, c.probeColumn), c.heightCovered, 0.03f);
     }
+}
+
+TEST (UiNineSlice, JoinsNeitherDoubleNorThinTranslucentArt)
+{
+    // Art that is half transparent everywhere, like the soft shadow round a button: drawn into
+    // areas on and off the pixel grid at one and two pixels per unit, every pixel wholly inside
+    // shows it once, joins included. Overlapping pieces would darken the joins, pieces that only
+    // touch in the middle of a pixel would let it show through.
+    juce::Image art (juce::Image::ARGB, 200, 64, true);
+    art.clear (art.getBounds(), juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+
+    for (const float scale : { 1.0f, 2.0f })
+        for (const juce::Rectangle<float> area : { juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 32.0f), { -0.5f, -0.5f, 103.0f, 33.0f },
+                                                   { 3.3f, 1.5f, 81.6f, 27.0f }, { 2.5f, 2.25f, 38.75f, 23.5f } })
+        {
+            SCOPED_TRACE (area.toString() + " at " + juce::String (scale) + "x");
+            const auto image = uitest::render (juce::roundToInt (110 * scale), juce::roundToInt (40 * scale), [&] (juce::Graphics& g)
+                                               {
+                                                   g.addTransform (juce::AffineTransform::scale (scale));
+                                                   art::nine (g, art, area, 22);
+                                               });
+            const auto device = area * scale;
+            int wrong = 0;
+            for (int y = juce::jmax (0, (int) std::ceil (device.getY())); y < (int) std::floor (device.getBottom()); ++y)
+                for (int x = juce::jmax (0, (int) std::ceil (device.getX())); x < (int) std::floor (device.getRight()); ++x)
+                    if (std::abs ((int) image.getPixelAt (x, y).getAlpha() - 0x80) > 3 && ++wrong <= 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " alpha " << (int) image.getPixelAt (x, y).getAlpha();
+            EXPECT_EQ (wrong, 0);
+        }
 }
 
 TEST (UiNineSlice, DrawsOpaqueWhateverTheContextOpacity)
@@ -282,26 +312,33 @@ TEST (UiSection, SubtitleIsDrawnWholeOrLeftOut)
     }
 }
 
-TEST (UiSection, LongTitleIsCutAfterTheLastGlyphThatFits)
+TEST (UiSection, LongTitleIsSetSmallerToFitWhole)
 {
-    // Title area: 30 units in from the frame, 48 units narrower than it.
+    // Title area: 30 units in from the frame, 48 units narrower than it; the light edge one below.
     const juce::Rectangle<int> area (0, 0, 130, 50);
-    const juce::String title = "Reverberation chamber";
-    const auto cut = section (area, title, {});
-    EXPECT_TRUE (uitest::isClear (cut, { 30 + 82 + 1, 12, 10, 24 }));
-
-    // The same pixels as a shorter title that fits: whole glyphs, no ellipsis.
-    bool matchesAPrefix = false;
-    for (int length = title.length() - 1; length > 0 && ! matchesAPrefix; --length)
+    const juce::Rectangle<float> titleArea (30.0f, 12.0f, 82.0f, 25.0f);
+    for (const juce::String title : { "Space", "Reverberation chamber" })
     {
-        const auto prefix = section (area, title.substring (0, length), {});
-        bool same = true;
-        for (int y = 0; y < cut.getHeight() && same; ++y)
-            for (int x = 0; x < cut.getWidth() && same; ++x)
-                same = cut.getPixelAt (x, y) == prefix.getPixelAt (x, y);
-        matchesAPrefix = same;
+        SCOPED_TRACE (title);
+        juce::Image image (juce::Image::ARGB, 140, 60, true);
+        uitest::TextRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            ui::paintSection (g, area, title, {}, ui::colours::space);
+        }
+        ASSERT_EQ (recorder.runs.size(), 2u); // the light edge, then the ink
+        for (const auto& run : recorder.runs)
+        {
+            EXPECT_TRUE (uitest::spells (run, title.toUpperCase()));
+            EXPECT_TRUE (titleArea.expanded (0.25f).contains (run.ink)) << run.ink.toString();
+            // A title that fits keeps its size; a long one gets only as small as it must.
+            const float full = ui::engraved (ui::lettering::sectionTitle).getHeight();
+            if (title == "Space")
+                EXPECT_FLOAT_EQ (run.font.getHeight(), full);
+            else
+                EXPECT_GT (juce::GlyphArrangement::getStringWidth (run.font.withHeight (run.font.getHeight() * 1.03f), title.toUpperCase()), 82.0f);
+        }
     }
-    EXPECT_TRUE (matchesAPrefix);
 }
 
 //==================================================================================================

@@ -162,7 +162,7 @@ public:
         for (const auto& [text, area] : buttonCaptions)
             caption (g, text, area);
         for (size_t i = 0; i < meters.size(); ++i)
-            caption (g, juce::String (meters[i]->levelDb, 1) + " DB", meters[i]->getBounds().toFloat().withX ((float) meters[i]->getRight() + 10).withWidth (80),
+            caption (g, juce::String (meters[i]->levelDb, 1) + " dB", meters[i]->getBounds().toFloat().withX ((float) meters[i]->getRight() + 10).withWidth (80),
                      juce::Justification::centredLeft);
         caption (g, "24 HIGH: 9.5 CAPTIONS", { (float) switchesArea.getX() + 16, (float) switchesArea.getY() + 149, 302, 12 });
 
@@ -179,10 +179,10 @@ private:
         ui::paintLedWindow (g, face);
         g.setColour (ui::skinStore().led);
         g.setFont (ui::uiFont (22.0f, true));
-        g.drawText ("HALL  2.40 S", face.reduced (14, 0), juce::Justification::centredLeft, false);
+        g.drawText ("HALL  2.40 s", face.reduced (14, 0), juce::Justification::centredLeft, false);
         g.setColour (ui::alpha (ui::skinStore().led, 0x8c));
         g.setFont (ui::uiFont (11.0f, false));
-        g.drawText ("PRE 20 MS  MIX 30 %", face.reduced (14, 8), juce::Justification::bottomLeft, false);
+        g.drawText ("PRE 20 ms  MIX 30 %", face.reduced (14, 8), juce::Justification::bottomLeft, false);
         ui::paintLedGlass (g, face);
         caption (g, "WINDOW + GLASS", face.withY (face.getBottom() + 10).withHeight (12));
 
