@@ -27,6 +27,9 @@ struct Params
 // Second-repeat ratio for the choice index of the "Echo 2nd Tap" parameter.
 double ratioOf (int index);
 
+// The loop gain for a percentage of "Echo Repeats".
+inline double feedbackOf (double repeatsPercent) { return repeatsPercent * kFeedbackPerPercent; }
+
 // The type and the wear a record asks for, a value outside its enum taken as the nearest.
 EchoType typeOf (const Params& p) noexcept;
 Wear wearOf (const Params& p) noexcept;

@@ -47,6 +47,9 @@ inline constexpr WearVoicing kWears[] {
     { 0.45, 6.0, 0.0028, 0.0009, 0.0025, true, true }, // Broken
 };
 
+// The loop gain per percent of "Echo Repeats": 100 % gives 0.98, the longest wash that still dies.
+inline constexpr double kFeedbackPerPercent = 0.0098;
+
 // Ranges the settings are clamped to.
 struct Range
 {

@@ -45,6 +45,14 @@ struct Voice
 // The voicing table, indexed by Space.
 const std::array<Voice, 5>& voices();
 
+// What the engine makes of its settings, for whatever draws it too (the editor's tail display):
+// the factor the early-reflection times (erMs) are stretched by,
+float earlySpread (Space space, float size);
+// the decay, in seconds, that gravity pulls toward at full gravity (never longer than the decay),
+float gravityDecaySeconds (float decaySeconds, float size);
+// and the time its swell spans.
+float gravitySpanSeconds (float decaySeconds);
+
 // Stereo algorithmic reverb: pre-delay, early reflections, input diffusers, the gravity swell, an
 // eight-line modulated feedback network and an octave-up shimmer loop. The output is 100 % wet.
 class Engine

@@ -20,6 +20,16 @@ inline constexpr std::array<float, 8> lfoHz { 0.13f, 0.21f, 0.27f, 0.33f, 0.41f,
 inline constexpr std::array<float, 4> diffuserMsL { 4.77f, 3.59f, 12.73f, 9.31f };
 inline constexpr std::array<float, 4> diffuserMsR { 4.31f, 3.83f, 11.97f, 9.89f };
 
+// Early reflections: the tap times scale with size, (erSpreadPerSize * size + erSpreadBase) times
+// the space's own spread, and each tap is erFalloff of the one before.
+inline constexpr float erSpreadPerSize = 0.8f, erSpreadBase = 0.6f;
+inline constexpr float erFalloff = 0.84f;
+
+// Gravity pulls the decay toward gravityDecayBase + gravityDecayPerSize * size seconds, and its
+// taps spread over gravitySpanPerDecay times the decay, within the limits.
+inline constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
+inline constexpr float gravitySpanPerDecay = 0.6f, minGravitySpan = 0.2f, maxGravitySpan = 3.0f;
+
 // Early-reflection pan: even taps lean left, odd right.
 inline constexpr std::array<float, 2> erPan { 0.2f, 0.8f };
 

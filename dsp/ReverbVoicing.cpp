@@ -32,6 +32,16 @@ const std::array<Voice, 5>& voices()
     return table;
 }
 
+float earlySpread (Space space, float size)
+{
+    const auto& v = voices()[size_t (std::clamp (int (space), 0, int (voices().size()) - 1))];
+    return (erSpreadPerSize * size + erSpreadBase) * v.erSpread;
+}
+
+float gravityDecaySeconds (float decaySeconds, float size) { return std::min (gravityDecayBase + gravityDecayPerSize * size, decaySeconds); }
+
+float gravitySpanSeconds (float decaySeconds) { return std::clamp (gravitySpanPerDecay * decaySeconds, minGravitySpan, maxGravitySpan); }
+
 void Engine::holdRampStart() noexcept
 {
     from.feedback = feedback;
@@ -68,13 +78,11 @@ bool Engine::sameSettings (const Params& a, const Params& b) noexcept
 void Engine::applyParams (const Params& p, bool snap)
 {
     static constexpr float sizeFactorMin = 0.35f, sizeFactorRange = 1.3f;
-    static constexpr float gravityDecayBase = 0.25f, gravityDecayPerSize = 0.35f;
     static constexpr float rt60Decades = -3.0f; // 60 dB
     static constexpr float toneOctaves = 1.6f, minDampHz = 800.0f, maxDampHz = 19000.0f;
-    static constexpr float erSpreadPerSize = 0.8f, erSpreadBase = 0.6f, erFalloff = 0.84f, erLoudness = 0.9f;
+    static constexpr float erLoudness = 0.9f;
     static constexpr float modReferenceRate = 48000.0f;
     static constexpr float voidLfoScale = 0.5f;
-    static constexpr float gravitySpanPerDecay = 0.6f, minGravitySpan = 0.2f, maxGravitySpan = 3.0f;
     static constexpr float gravityLoudness = 1.6f;
 
     const auto perMs = float (sampleRate / 1000.0);
@@ -116,7 +124,7 @@ void Engine::applyParams (const Params& p, bool snap)
     // Gravity pulls the decay toward a short room-like time, never lengthens it. In range the
     // result is at least minDecay; the floor only keeps a wild record from making the loop grow.
     const float d = std::max (p.decay, minDecay);
-    const float T = std::max (d + p.gravity * (std::min (gravityDecayBase + gravityDecayPerSize * p.size, d) - d), minDecay);
+    const float T = std::max (d + p.gravity * (gravityDecaySeconds (d, p.size) - d), minDecay);
 
     for (size_t j = 0; j < numLines; ++j)
     {
@@ -142,7 +150,7 @@ void Engine::applyParams (const Params& p, bool snap)
 
     erLevel = v.erLevel;
 
-    const float spread = (erSpreadPerSize * p.size + erSpreadBase) * v.erSpread;
+    const float spread = earlySpread (space, p.size);
     const float maxErTap = float (erLine.mask - 2);
     float energy = 0.0f;
     for (size_t k = 0; k < numEarly; ++k)
@@ -173,7 +181,7 @@ void Engine::applyParams (const Params& p, bool snap)
     for (size_t j = 0; j < numLines; ++j)
         lfoStep[j] = lfoHz[j] * lfoScale / fs;
 
-    const float span = std::clamp (gravitySpanPerDecay * d, minGravitySpan, maxGravitySpan);
+    const float span = gravitySpanSeconds (d);
     const float maxGravityTap = float (gravityLine.mask - 2);
     float weight = 0.0f;
     int32_t longestGravityTap = 0;

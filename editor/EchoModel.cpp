@@ -4,6 +4,8 @@
 #include "editor/Captions.h"
 #include "processor/Parameters.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,23 +16,17 @@ namespace
 {
 constexpr double levelOn = 0.001;
 constexpr float offAlpha = 0.35f;
-constexpr double repeatsScale = 0.0098; // "echo_repeats" percent to feedback, as the engine takes it
 
 // The span follows the echo time, within limits, in seconds.
 constexpr double spanPerEcho = 7.2, spanMin = 0.5, spanMax = 8.0;
 
 // How much faster the drawn repeats die away, by echo type.
-struct TypeFade
-{
-    double digital, analog, tape;
-};
-constexpr TypeFade repeatFactor { 0.97, 0.86, 0.9 };
+constexpr std::array<double, 3> repeatFactor { 0.97, 0.86, 0.9 }; // Digital, Analog, Tape
 
 constexpr double faintest = 0.004; // quieter repeats are not drawn
 constexpr double rangeDb = 48.0;
 
 // A broken echo loses about one repeat in four to a dropout that leaves 0.3 of it.
-constexpr int brokenWear = 2;
 constexpr juce::int64 dropoutSeed = 11;
 constexpr float dropoutChance = 0.25f;
 constexpr double dropoutLevel = 0.3;
@@ -40,14 +36,8 @@ constexpr float windowInset = 3.0f;
 constexpr float contentLeft = 15.0f, contentTop = 13.0f, contentSideMargins = 24.0f, contentVerticalMargins = 20.0f;
 constexpr float labelMaxHeight = 14.0f, labelGap = 6.0f;
 
-double fadeOf (int type)
-{
-    if (type == 0)
-        return repeatFactor.digital;
-    if (type == 1)
-        return repeatFactor.analog;
-    return repeatFactor.tape;
-}
+int indexOf (EchoType type) { return std::clamp ((int) type, 0, (int) EchoType::Tape); }
+int indexOf (Wear wear) { return std::clamp ((int) wear, 0, (int) Wear::Broken); }
 } // namespace
 
 double echoHeight (double amplitude)
@@ -62,8 +52,9 @@ EchoScene echoScene (const EchoSettings& s)
     EchoScene scene;
     const double level = s.levelPercent * 0.01;
     const double split = s.splitPercent * 0.01;
-    const double ratio = echo::ratioOf (s.ratio);
-    const double feedback = s.repeatsPercent * repeatsScale * fadeOf (s.type);
+    const double ratio = echo::ratioOf ((int) s.ratio);
+    // The engine's loop gain, drawn dying away a little faster than it does.
+    const double feedback = echo::feedbackOf (s.repeatsPercent) * repeatFactor[(size_t) indexOf (s.type)];
 
     scene.echoSeconds = s.timeMs * 0.001;
     scene.span = std::clamp (spanPerEcho * scene.echoSeconds, spanMin, spanMax);
@@ -77,7 +68,7 @@ EchoScene echoScene (const EchoSettings& s)
     // A fresh generator every time, drawn from only for the repeats that are shown, in drawing
     // order, so the same settings always lose the same repeats.
     juce::Random random (dropoutSeed);
-    const bool broken = s.wear == brokenWear;
+    const bool broken = indexOf (s.wear) == (int) Wear::Broken;
 
     const auto add = [&] (double time, double amplitude, bool second)
     {
@@ -128,11 +119,9 @@ float echoTop (const Box& plot, double height)
 
 juce::String echoNameLabel (const EchoSettings& s)
 {
-    const auto last = [] (const auto& table) { return (int) table.size() - 1; };
-    juce::String text (captions::echoTypes[(size_t) std::clamp (s.type, 0, last (captions::echoTypes))]);
+    juce::String text (captions::echoTypes[(size_t) indexOf (s.type)]);
     // A clean echo names only its type; worn and broken ones add their wear.
-    const int wear = std::clamp (s.wear, 0, last (captions::echoWears));
-    if (wear > 0)
+    if (const int wear = indexOf (s.wear); wear != (int) Wear::Clean)
         text << " / " << captions::echoWears[(size_t) wear];
     return text;
 }

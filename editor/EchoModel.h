@@ -4,6 +4,7 @@
 // that is loud enough to see (main and second tap, with the dropouts of a broken echo), and the
 // two captions. No drawing here: the view only draws these numbers.
 
+#include "dsp/Choices.h"
 #include "editor/DisplayGeometry.h"
 
 #include <juce_core/juce_core.h>
@@ -18,9 +19,9 @@ struct EchoSettings
     float levelPercent = 0.0f;   // "echo_level"
     float repeatsPercent = 35.0f;
     float splitPercent = 0.0f;
-    int ratio = 2;               // "echo_ratio" choice: 1/2, 2/3, 3/4
-    int type = 1;                // "echo_type": 0 Digital, 1 Analog, 2 Tape
-    int wear = 0;                // "echo_quality": 0 Clean, 1 Worn, 2 Broken
+    EchoRatio ratio = EchoRatio::ThreeQuarters;
+    EchoType type = EchoType::Analog; // a value outside the enum counts as the nearest type
+    Wear wear = Wear::Clean;          // likewise
     double timeMs = 375.0;       // the echo time as the processor works it out (synced or free)
 };
 

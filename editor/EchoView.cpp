@@ -1,8 +1,8 @@
 #include "editor/EchoView.h"
 
 #include "editor/EchoModel.h"
-#include "editor/PluginEditor.h"
-#include "processor/PluginProcessor.h"
+#include "processor/BlockParams.h"
+#include "ui/Plate.h"
 #include "ui/UiKit.h"
 
 namespace
@@ -20,23 +20,12 @@ constexpr float coreWidth = 3.0f, coreCorner = 1.5f;
 constexpr float labelFontHeight = 10.0f;
 constexpr int timeLabelAlpha = 0x99;
 
-std::atomic<float>& raw (ReverbProcessor& p, const char* id) { return *p.apvts.getRawParameterValue (id); }
-
 juce::Rectangle<float> rect (const display::Box& b) { return { b.x, b.y, b.w, b.h }; }
 } // namespace
 
-EchoView::Values::Values (ReverbProcessor& p)
-    : level (raw (p, ids::echoLevel))
-    , repeats (raw (p, ids::echoRepeats))
-    , split (raw (p, ids::echoSplit))
-    , ratio (raw (p, ids::echoRatio))
-    , type (raw (p, ids::echoType))
-    , wear (raw (p, ids::echoQuality))
-{
-}
-
-EchoView::EchoView (ReverbProcessor& p)
-    : processor (p)
+EchoView::EchoView (const ParameterReferences::Echo& echoParameters, const std::atomic<float>& tempo)
+    : echo (echoParameters)
+    , hostBpm (tempo)
 {
     // It repaints 30 times a second: painting the little plate it shows itself spares the
     // editor from repainting the faceplate under it every time.
@@ -47,13 +36,13 @@ EchoView::~EchoView() = default;
 void EchoView::paint (juce::Graphics& g)
 {
     display::EchoSettings settings;
-    settings.levelPercent = values.level.load();
-    settings.repeatsPercent = values.repeats.load();
-    settings.splitPercent = values.split.load();
-    settings.ratio = (int) values.ratio.load();
-    settings.type = (int) values.type.load();
-    settings.wear = (int) values.wear.load();
-    settings.timeMs = processor.echoMs();
+    settings.levelPercent = echo.level.get();
+    settings.repeatsPercent = echo.repeats.get();
+    settings.splitPercent = echo.split.get();
+    settings.ratio = (EchoRatio) echo.ratio.getIndex();
+    settings.type = (EchoType) echo.type.getIndex();
+    settings.wear = (Wear) echo.wear.getIndex();
+    settings.timeMs = echoTimeMs (echo, hostBpm.load());
 
     const auto scene = display::echoScene (settings);
     const auto layout = display::echoLayout (getWidth(), getHeight());
@@ -62,7 +51,7 @@ void EchoView::paint (juce::Graphics& g)
     const auto led = ui::skinStore().led;
     const float a = scene.alpha;
 
-    paintPlateAround (g, *this, window);
+    ui::paintPlateAround (g, *this, window);
     ui::paintLedWindow (g, window);
 
     if (plot.w > 0.0f)

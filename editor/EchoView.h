@@ -4,32 +4,21 @@
 
 #include <atomic>
 
-class ReverbProcessor;
+#include "processor/Parameters.h"
 
 // LED screen of the Echo section: the repeats the current echo settings imply.
 class EchoView : public juce::Component
 {
 public:
-    explicit EchoView (ReverbProcessor& processor);
+    // Reads the echo's parameters, and the host tempo a synced echo follows, afresh on every paint.
+    EchoView (const ParameterReferences::Echo& echo, const std::atomic<float>& hostBpm);
     ~EchoView() override;
 
     void paint (juce::Graphics& g) override;
 
 private:
-    ReverbProcessor& processor;
-
-    // The parameters' raw values, read afresh on every paint.
-    struct Values
-    {
-        explicit Values (ReverbProcessor& p);
-        std::atomic<float>& level;
-        std::atomic<float>& repeats;
-        std::atomic<float>& split;
-        std::atomic<float>& ratio;
-        std::atomic<float>& type;
-        std::atomic<float>& wear;
-    };
-    const Values values { processor };
+    const ParameterReferences::Echo& echo;
+    const std::atomic<float>& hostBpm;
 
     JUCE_DECLARE_NON_COPYABLE (EchoView)
 };

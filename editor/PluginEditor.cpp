@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/Captions.h"
+#include "ui/Plate.h"
 #include "processor/PluginProcessor.h"
 
 #include "VeskaArt.h"
@@ -74,15 +75,6 @@ namespace echoLayout
 
 //==================================================================================================
 // Faceplate painting.
-
-namespace plate
-{
-    const juce::Point<float> textureOrigin { -137.0f, -61.0f };
-    constexpr int shadeLightAlpha = 0x1a, shadeDarkAlpha = 0x29;
-    constexpr float shadeReachX = 0.3f; // of the width; the shade ends at the bottom edge
-    constexpr float topEdgeHeight = 1.5f, bottomEdgeHeight = 2.0f, sideEdgeWidth = 1.0f;
-    constexpr int topEdgeAlpha = 0xb2, bottomEdgeAlpha = 0x8c, sideEdgeAlpha = 0x59;
-} // namespace plate
 
 namespace ears
 {
@@ -167,54 +159,12 @@ juce::RangedAudioParameter& parameter (ReverbProcessor& p, const char* id)
     return *found;
 }
 
-float rawValue (const ReverbProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
 } // namespace
 
-void paintPlate (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangle<float> area)
+// The processor's editor is made here, beside it, so that the audio side never includes the window.
+juce::AudioProcessorEditor* ReverbProcessor::createEditor()
 {
-    using namespace plate;
-    using juce::Colours::black;
-    using juce::Colours::white;
-    const float x = panel.getX(), y = panel.getY(), w = panel.getWidth(), h = panel.getHeight();
-
-    art::tile (g, art::image (VeskaArt::rack_plate_png, VeskaArt::rack_plate_pngSize), area, panel.getTopLeft() + textureOrigin);
-    g.setGradientFill (juce::ColourGradient (ui::alpha (white, shadeLightAlpha), x, y,
-                                             ui::alpha (black, shadeDarkAlpha), x + shadeReachX * w, y + h, false));
-    g.fillRect (area);
-
-    const std::pair<juce::Rectangle<float>, juce::Colour> edges[] {
-        { { x, y, w, topEdgeHeight }, ui::alpha (white, topEdgeAlpha) },
-        { { x, y + h - bottomEdgeHeight, w, bottomEdgeHeight }, ui::alpha (black, bottomEdgeAlpha) },
-        { { x, y, sideEdgeWidth, h }, ui::alpha (black, sideEdgeAlpha) },
-        { { x + w - sideEdgeWidth, y, sideEdgeWidth, h }, ui::alpha (black, sideEdgeAlpha) },
-    };
-    for (const auto& [edge, colour] : edges)
-    {
-        g.setColour (colour);
-        g.fillRect (edge.getIntersection (area));
-    }
-}
-
-void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Rectangle<float> window)
-{
-    if (! child.isOpaque())
-        return;
-
-    const auto bounds = child.getLocalBounds().toFloat();
-    const auto* parent = child.getParentComponent();
-    const auto panel = parent != nullptr ? parent->getLocalBounds().toFloat() - child.getPosition().toFloat() : bounds;
-
-    // Piece by piece: each piece is a plain rectangle to paint into, however the window's
-    // corners cut the rest.
-    juce::RectangleList<int> showing (child.getLocalBounds());
-    showing.subtract (ui::ledWindowCover (window));
-    const auto clip = g.getClipBounds();
-    for (const auto& piece : showing)
-        if (const auto area = piece.getIntersection (clip); ! area.isEmpty())
-            paintPlate (g, panel, area.toFloat());
+    return new ReverbEditor (*this);
 }
 
 ReverbEditor::ReverbEditor (ReverbProcessor& p)
@@ -224,7 +174,7 @@ ReverbEditor::ReverbEditor (ReverbProcessor& p)
     , gainMatchButton (texts::gainMatch)
     , compareAttachment (std::make_unique<ButtonAttachment> (p.apvts, ids::compare, compareButton))
     , gainMatchAttachment (std::make_unique<ButtonAttachment> (p.apvts, ids::gainMatch, gainMatchButton))
-    , tailDisplay (p)
+    , tailDisplay (p.parameters.reverb, p.parameters.creative)
     , spaceSwitch (parameter (p, ids::space), captionList (captions::names), ui::colours::space)
     , decayKnob (p.apvts, ids::decay, "Decay", ui::colours::space, false)
     , sizeKnob (p.apvts, ids::size, "Size", ui::colours::space, false)
@@ -237,7 +187,7 @@ ReverbEditor::ReverbEditor (ReverbProcessor& p)
     , freezeButton (texts::freeze)
     , freezeAttachment (std::make_unique<ButtonAttachment> (p.apvts, ids::freeze, freezeButton))
     , tailSwitch (parameter (p, ids::tail), captionList (captions::tails), ui::colours::creative)
-    , echoView (p)
+    , echoView (p.parameters.echo, p.hostBpm)
     , echoTypeSwitch (parameter (p, ids::echoType), captionList (captions::echoTypes), ui::colours::echo)
     , echoWearSwitch (parameter (p, ids::echoQuality), captionList (captions::echoWears), ui::colours::echo)
     , orderSwitch (parameter (p, ids::order), captionList (captions::orders), ui::colours::echo)
@@ -464,7 +414,7 @@ void ReverbEditor::paint (juce::Graphics& g)
 
     // The plate's fills are laid out for the whole panel but cost as much as the area they are
     // given, whatever the clip: give them only the part being painted.
-    paintPlate (g, bounds, bounds.getIntersection (g.getClipBounds().toFloat()));
+    ui::paintPlate (g, bounds, bounds.getIntersection (g.getClipBounds().toFloat()));
 
     // Rack ears.
     {
@@ -554,18 +504,18 @@ void ReverbEditor::paint (juce::Graphics& g)
 //==================================================================================================
 juce::String ReverbEditor::makeReadout() const
 {
-    if (rawValue (processor, ids::freeze) > 0.5f)
+    if (processor.parameters.creative.freeze.get())
         return texts::freeze;
 
     // The number the Decay knob and the tail display show, written compactly: no trailing zeros,
     // no space before the unit ("2.4s" for "2.40 s", "12.5s").
-    auto decayText = paramtext::decay (rawValue (processor, ids::decay), 0).upToFirstOccurrenceOf (" ", false, false);
+    auto decayText = paramtext::decay (processor.parameters.reverb.decay.get(), 0).upToFirstOccurrenceOf (" ", false, false);
     if (decayText.containsChar ('.'))
         decayText = decayText.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     decayText << "s";
 
     const int last = (int) captions::names.size() - 1;
-    const int space = juce::jlimit (0, last, (int) rawValue (processor, ids::space));
+    const int space = juce::jlimit (0, last, processor.parameters.reverb.space.getIndex());
     return juce::String (captions::names[(size_t) space]) + " " + decayText;
 }
 

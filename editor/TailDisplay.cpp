@@ -1,8 +1,7 @@
 #include "editor/TailDisplay.h"
 
-#include "editor/PluginEditor.h"
 #include "editor/TailModel.h"
-#include "processor/PluginProcessor.h"
+#include "ui/Plate.h"
 #include "ui/UiKit.h"
 
 namespace
@@ -26,25 +25,12 @@ constexpr float sparkleAlpha = 0.25f, sparkleAlphaPerShimmer = 0.5f;
 constexpr float labelFontHeight = 11.0f;
 constexpr int timeLabelAlpha = 0x99;
 
-std::atomic<float>& raw (ReverbProcessor& p, const char* id) { return *p.apvts.getRawParameterValue (id); }
-
 juce::Rectangle<float> rect (const display::Box& b) { return { b.x, b.y, b.w, b.h }; }
 } // namespace
 
-TailDisplay::Values::Values (ReverbProcessor& p)
-    : space (raw (p, ids::space))
-    , tail (raw (p, ids::tail))
-    , decay (raw (p, ids::decay))
-    , predelay (raw (p, ids::predelay))
-    , size (raw (p, ids::size))
-    , gravity (raw (p, ids::gravity))
-    , shimmer (raw (p, ids::shimmer))
-    , freeze (raw (p, ids::freeze))
-{
-}
-
-TailDisplay::TailDisplay (ReverbProcessor& p)
-    : processor (p)
+TailDisplay::TailDisplay (const ParameterReferences::Reverb& reverbParameters, const ParameterReferences::Creative& creativeParameters)
+    : reverb (reverbParameters)
+    , creative (creativeParameters)
 {
     // It repaints 30 times a second: painting the little plate it shows itself spares the
     // editor from repainting the faceplate under it every time.
@@ -55,14 +41,14 @@ TailDisplay::~TailDisplay() = default;
 void TailDisplay::paint (juce::Graphics& g)
 {
     display::TailSettings settings;
-    settings.space = (int) values.space.load();
-    settings.mode = (int) values.tail.load();
-    settings.decay = values.decay.load();
-    settings.predelayMs = values.predelay.load();
-    settings.sizePercent = values.size.load();
-    settings.gravityPercent = values.gravity.load();
-    settings.shimmerPercent = values.shimmer.load();
-    settings.freeze = values.freeze.load() > 0.5f;
+    settings.space = (Space) reverb.space.getIndex();
+    settings.mode = (Tail) creative.tail.getIndex();
+    settings.decay = reverb.decay.get();
+    settings.predelayMs = reverb.predelay.get();
+    settings.sizePercent = reverb.size.get();
+    settings.gravityPercent = creative.gravity.get();
+    settings.shimmerPercent = creative.shimmer.get();
+    settings.freeze = creative.freeze.get();
 
     const auto shape = display::tailShape (settings);
     const auto layout = display::tailLayout (getWidth(), getHeight());
@@ -72,7 +58,7 @@ void TailDisplay::paint (juce::Graphics& g)
     const auto led = ui::skinStore().led;
     const auto trace = display::tailHueTurned (shape) ? led.withRotatedHue (display::voidHueTurn) : led;
 
-    paintPlateAround (g, *this, window);
+    ui::paintPlateAround (g, *this, window);
     ui::paintLedWindow (g, window);
 
     g.setColour (ui::alpha (led, gridAlpha));

@@ -2,15 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
-
-class ReverbProcessor;
+#include "processor/Parameters.h"
 
 // LED screen of the Space section: the envelope an impulse would get from the current settings.
 class TailDisplay : public juce::Component
 {
 public:
-    explicit TailDisplay (ReverbProcessor& processor);
+    // Reads the parameters it draws afresh on every paint.
+    TailDisplay (const ParameterReferences::Reverb& reverb, const ParameterReferences::Creative& creative);
     ~TailDisplay() override;
 
     void paint (juce::Graphics& g) override;
@@ -19,22 +18,8 @@ public:
     float glow = 0.0f;
 
 private:
-    ReverbProcessor& processor;
-
-    // The parameters' raw values, read afresh on every paint.
-    struct Values
-    {
-        explicit Values (ReverbProcessor& p);
-        std::atomic<float>& space;
-        std::atomic<float>& tail;
-        std::atomic<float>& decay;
-        std::atomic<float>& predelay;
-        std::atomic<float>& size;
-        std::atomic<float>& gravity;
-        std::atomic<float>& shimmer;
-        std::atomic<float>& freeze;
-    };
-    const Values values { processor };
+    const ParameterReferences::Reverb& reverb;
+    const ParameterReferences::Creative& creative;
 
     JUCE_DECLARE_NON_COPYABLE (TailDisplay)
 };

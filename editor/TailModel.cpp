@@ -1,6 +1,9 @@
 #include "editor/TailModel.h"
 
+#include "dsp/Gate.h"
 #include "dsp/ReverbEngine.h"
+#include "dsp/ReverbTables.h"
+#include "dsp/ReverseTail.h"
 #include "editor/Captions.h"
 #include "processor/Parameters.h"
 
@@ -11,11 +14,6 @@ namespace display
 {
 namespace
 {
-// Lengths of the gated and reversed tails, of the gravity swell and of its bloom, in seconds.
-constexpr double gatePerDecay = 0.12, gateBase = 0.12, gateMin = 0.1, gateMax = 2.0;
-constexpr double reversePerDecay = 0.35, reverseBase = 0.1, reverseMin = 0.15, reverseMax = 2.0;
-constexpr double swellPerDecay = 0.6, swellMin = 0.2, swellMax = 3.0;
-constexpr double bloomPerSize = 0.35, bloomBase = 0.25;
 constexpr double shortest = 0.05; // floor of the time constants that divide
 
 // Time axis: a little room after the tail, and the natural tail's limits.
@@ -38,18 +36,11 @@ constexpr float windowInset = 3.0f;
 constexpr float plotLeft = 17.0f, plotTop = 29.0f, plotSideMargins = 34.0f, plotVerticalMargins = 44.0f;
 constexpr float labelTop = 11.0f, labelMaxHeight = 14.0f, labelBottomMargin = 16.0f;
 
-// Early reflections: the spread grows with size as it does in the engine, each tap 0.84 of
-// the one before.
-constexpr double spreadPerSize = 0.8, spreadBase = 0.6;
-constexpr double tapFalloff = 0.84;
-
 // Sparkles: the same seed on every paint keeps them in place.
 constexpr juce::int64 sparkleSeed = 7;
 constexpr double sparklesBase = 10.0, sparklesPerShimmer = 40.0;
 constexpr float sparkleDiameter = 1.5f, sparkleDiameterRange = 1.8f;
 constexpr float sparkleLift = 6.0f, sparkleLiftPerShimmer = 18.0f, sparkleCeiling = 33.0f;
-
-constexpr int voidSpace = 4;
 } // namespace
 
 TailShape tailShape (const TailSettings& s)
@@ -64,18 +55,20 @@ TailShape tailShape (const TailSettings& s)
     shape.gravity = s.gravityPercent * 0.01;
     shape.shimmer = s.shimmerPercent * 0.01;
 
+    // The lengths the gate, the reversed grains and the gravity swell take, from the classes
+    // that make them.
     const double decay = shape.decay;
-    shape.gateLen = std::clamp (gatePerDecay * decay + gateBase, gateMin, gateMax);
-    shape.reverseLen = std::clamp (reversePerDecay * decay + reverseBase, reverseMin, reverseMax);
-    shape.swell = std::clamp (swellPerDecay * decay, swellMin, swellMax);
-    shape.bloom = std::min (bloomPerSize * shape.size + bloomBase, decay);
+    shape.gateLen = wet::Gate::holdSeconds (s.decay);
+    shape.reverseLen = wet::ReverseTail::grainSeconds (s.decay);
+    shape.swell = verb::gravitySpanSeconds (s.decay);
+    shape.bloom = verb::gravityDecaySeconds (s.decay, s.sizePercent * 0.01f);
     shape.decayE = std::max (decay, shortest);
     shape.gateE = std::max (shape.gateLen, shortest);
     shape.bloomE = std::max (shape.bloom, shortest);
 
-    if (shape.mode == tailMode::gated)
+    if (shape.mode == Tail::Gated)
         shape.span = gatedSpanPerGate * shape.gateLen + shape.pre + spanTail;
-    else if (shape.mode == tailMode::reverse)
+    else if (shape.mode == Tail::Reverse)
         shape.span = reverseSpanPerLength * shape.reverseLen + shape.pre + spanTail;
     else
     {
@@ -88,7 +81,7 @@ TailShape tailShape (const TailSettings& s)
 
 double envelopeLevel (const TailShape& shape, double tau)
 {
-    if (shape.mode == tailMode::reverse)
+    if (shape.mode == Tail::Reverse)
     {
         // A reversed decay rising to a cliff at every reverseLen, twice.
         if (tau >= reverseSwells * shape.reverseLen)
@@ -97,7 +90,7 @@ double envelopeLevel (const TailShape& shape, double tau)
         return reversePeak * std::pow (10.0, -decadesPer60Db * (shape.reverseLen - r) / shape.decayE);
     }
 
-    if (shape.mode == tailMode::gated)
+    if (shape.mode == Tail::Gated)
     {
         if (tau < shape.gateLen)
             return gatePeak * std::min (tau / gateAttack, 1.0) * (gateSustain + (1.0 - gateSustain) * std::exp (-tau / shape.gateE));
@@ -158,23 +151,24 @@ Point tailCurvePoint (const TailShape& shape, const Box& plot, int index)
 Spikes tailSpikes (const TailShape& shape, const Box& plot)
 {
     Spikes result;
-    if (shape.frozen || shape.mode != tailMode::natural || shape.space < 0 || shape.space >= (int) verb::voices().size())
+    const auto space = (int) shape.space;
+    if (shape.frozen || shape.mode != Tail::Natural || space < 0 || space >= (int) verb::voices().size())
         return result;
 
     // The reflections the engine makes: its spread and level for this space, none where the
     // space has no early reflections.
-    const auto& voice = verb::voices()[(size_t) shape.space];
+    const auto& voice = verb::voices()[(size_t) space];
     if (voice.erLevel <= 0.0f)
         return result;
 
-    const double spread = voice.erSpread * (spreadPerSize * shape.size + spreadBase);
+    const double spread = verb::earlySpread (shape.space, (float) shape.size);
     const double height = voice.erLevel * (1.0 - shape.gravity);
     double level = height;
     for (float ms : verb::erMs())
     {
         const double t = ms * 0.001 * spread + shape.pre;
         result.spikes[(size_t) result.count++] = { tailX (shape, plot, t), tailY (plot, tailHeight (level)) };
-        level *= tapFalloff;
+        level *= verb::tables::erFalloff;
     }
     return result;
 }
@@ -199,18 +193,18 @@ Sparkles tailSparkles (const TailShape& shape, const Box& plot)
     return result;
 }
 
-bool tailHueTurned (const TailShape& shape) { return shape.space == voidSpace; }
+bool tailHueTurned (const TailShape& shape) { return shape.space == Space::Void; }
 
 juce::String tailNameLabel (const TailShape& shape)
 {
-    juce::String text (captions::names[(size_t) std::clamp (shape.space, 0, (int) captions::names.size() - 1)]);
+    juce::String text (captions::names[(size_t) std::clamp ((int) shape.space, 0, (int) captions::names.size() - 1)]);
     if (shape.gravity > gravityOn)
         text << "  +  GRAVITY";
     if (shape.shimmer > shimmerOn)
         text << "  +  SHIMMER";
-    if (shape.mode == tailMode::gated)
+    if (shape.mode == Tail::Gated)
         text << "  +  GATED";
-    if (shape.mode == tailMode::reverse)
+    if (shape.mode == Tail::Reverse)
         text << "  +  REVERSE";
     return text;
 }
@@ -219,9 +213,9 @@ juce::String tailTimeLabel (const TailShape& shape)
 {
     if (shape.frozen)
         return "FROZEN  -  INFINITE";
-    if (shape.mode == tailMode::gated)
+    if (shape.mode == Tail::Gated)
         return "GATE " + juce::String (shape.gateLen, 2) + " s";
-    if (shape.mode == tailMode::reverse)
+    if (shape.mode == Tail::Reverse)
         return "REVERSE " + juce::String (shape.reverseLen, 2) + " s";
     // Written as the Decay knob writes it.
     return paramtext::decay ((float) shape.decay, 0);

@@ -4,6 +4,7 @@
 // envelope an impulse would get, where it lands on the plot, the early-reflection spikes, the
 // shimmer sparkles and the two captions. No drawing here: the display only draws these numbers.
 
+#include "dsp/Choices.h"
 #include "editor/DisplayGeometry.h"
 
 #include <juce_core/juce_core.h>
@@ -15,8 +16,8 @@ namespace display
 // The parameters the tail display reads, as plain values.
 struct TailSettings
 {
-    int space = 2;           // "space" choice: 0 Room .. 4 Void
-    int mode = 0;            // "tail" choice: 0 natural, 1 gated, 2 reverse
+    Space space = Space::Hall; // a value outside the enum draws no reflections and the last caption
+    Tail mode = Tail::Natural;
     float decay = 2.4f;      // seconds
     float predelayMs = 20.0f;
     float sizePercent = 60.0f;
@@ -25,16 +26,12 @@ struct TailSettings
     bool freeze = false;
 };
 
-namespace tailMode
-{
-    inline constexpr int natural = 0, gated = 1, reverse = 2;
-}
-
 // The settings in the units the envelope is built from (seconds, fractions), its derived
 // lengths and the span of the plot's time axis.
 struct TailShape
 {
-    int space = 0, mode = 0;
+    Space space = Space::Room;
+    Tail mode = Tail::Natural;
     bool frozen = false;
     double decay = 0, pre = 0, size = 0, gravity = 0, shimmer = 0;
     double gateLen = 0, reverseLen = 0, swell = 0, bloom = 0;

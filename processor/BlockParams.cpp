@@ -1,10 +1,5 @@
 #include "processor/BlockParams.h"
 
-namespace
-{
-constexpr double feedbackPerPercent = 0.0098; // 100 % repeats gives a loop gain of 0.98
-} // namespace
-
 double echoTimeMs (const ParameterReferences::Echo& echo, float hostBpm)
 {
     if (! echo.sync.get())
@@ -51,7 +46,7 @@ BlockParams readBlockParams (const ParameterReferences& parameters, float hostBp
     repeats.type = (EchoType) echoGroup.type.getIndex();
     repeats.wear = (Wear) echoGroup.wear.getIndex();
     repeats.timeMs = echoTimeMs (echoGroup, hostBpm);
-    repeats.feedback = echoGroup.repeats.get() * feedbackPerPercent;
+    repeats.feedback = echo::feedbackOf (echoGroup.repeats.get());
     repeats.split = echoGroup.split.get() * 0.01;
     repeats.ratio = echo::ratioOf (echoGroup.ratio.getIndex());
     repeats.rateHz = echoGroup.rate.get();

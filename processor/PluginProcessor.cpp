@@ -1,7 +1,5 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-
 #include <cmath>
 #include <string_view>
 
@@ -65,11 +63,6 @@ bool ReverbProcessor::acceptsMidi() const { return false; }
 bool ReverbProcessor::producesMidi() const { return false; }
 bool ReverbProcessor::isMidiEffect() const { return false; }
 bool ReverbProcessor::hasEditor() const { return true; }
-
-juce::AudioProcessorEditor* ReverbProcessor::createEditor()
-{
-    return new ReverbEditor (*this);
-}
 
 void ReverbProcessor::releaseResources() {}
 

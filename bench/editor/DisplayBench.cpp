@@ -20,6 +20,10 @@ void set (ReverbProcessor& p, const char* id, float plain)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
+// Each display takes the parameters it draws, as the editor hands them over.
+TailDisplay makeDisplay (ReverbProcessor& p, TailDisplay*) { return TailDisplay (p.parameters.reverb, p.parameters.creative); }
+EchoView makeDisplay (ReverbProcessor& p, EchoView*) { return EchoView (p.parameters.echo, p.hostBpm); }
+
 template <typename Display>
 void paintDisplay (benchmark::State& state, int width, int height, void (*configure) (ReverbProcessor&))
 {
@@ -28,7 +32,7 @@ void paintDisplay (benchmark::State& state, int width, int height, void (*config
     ReverbProcessor processor;
     configure (processor);
 
-    Display display (processor);
+    auto display = makeDisplay (processor, (Display*) nullptr);
     display.setSize (width, height);
     juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
 

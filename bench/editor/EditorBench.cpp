@@ -8,6 +8,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "ui/Plate.h"
 #include "ui/UiKit.h"
 
 #include "VeskaArt.h"
@@ -73,7 +74,7 @@ void EditorPaintFaceplate (benchmark::State& state)
 // pixel on every paint.
 void EditorPlate (benchmark::State& state)
 {
-    timePainting (state, [] (ReverbEditor&, juce::Graphics& g, juce::Rectangle<float> bounds) { paintPlate (g, bounds, bounds); });
+    timePainting (state, [] (ReverbEditor&, juce::Graphics& g, juce::Rectangle<float> bounds) { ui::paintPlate (g, bounds, bounds); });
 }
 
 void EditorPlateTexture (benchmark::State& state)

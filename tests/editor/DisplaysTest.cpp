@@ -33,7 +33,7 @@ struct Rig
 
     juce::Image tail (float glow = 0.0f)
     {
-        TailDisplay display (processor);
+        TailDisplay display (processor.parameters.reverb, processor.parameters.creative);
         display.setSize (408, 120);
         display.glow = glow;
         return uitest::snapshot (display, scale);
@@ -41,7 +41,7 @@ struct Rig
 
     juce::Image echo()
     {
-        EchoView view (processor);
+        EchoView view (processor.parameters.echo, processor.hostBpm);
         view.setSize (250, 184);
         return uitest::snapshot (view, scale);
     }

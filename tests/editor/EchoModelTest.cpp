@@ -95,7 +95,7 @@ TEST (EchoModel, SplitSharesTheLevelBetweenTheTapsAtEqualPower)
         SCOPED_TRACE (testing::Message() << "split " << c.split << ", ratio " << c.ratio);
         auto settings = with ([] (EchoSettings& s) { s.levelPercent = 80.0f; });
         settings.splitPercent = c.split;
-        settings.ratio = c.ratio;
+        settings.ratio = (EchoRatio) c.ratio;
         const auto bars = barsOf (echoScene (settings));
         const EchoBar* firstMain = nullptr;
         const EchoBar* firstSecond = nullptr;
@@ -128,11 +128,12 @@ TEST (EchoModel, SplitSharesTheLevelBetweenTheTapsAtEqualPower)
 
 TEST (EchoModel, EachTypeFadesItsRepeatsAtItsOwnRate)
 {
-    const std::pair<int, double> cases[] = { { 0, 0.97 }, { 1, 0.86 }, { 2, 0.9 }, { 3, 0.9 }, { -1, 0.9 } };
+    // A type outside the table fades as the nearest type, as its caption names it.
+    const std::pair<int, double> cases[] = { { 0, 0.97 }, { 1, 0.86 }, { 2, 0.9 }, { 3, 0.9 }, { -1, 0.97 } };
     for (auto [type, factor] : cases)
     {
         auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 80.0f; });
-        settings.type = type;
+        settings.type = (EchoType) type;
         const auto bars = barsOf (echoScene (settings));
         ASSERT_GE (bars.size(), 2u);
         EXPECT_NEAR (bars[1].amplitude / bars[0].amplitude, 80.0 * 0.0098 * factor, 1.0e-12) << "type " << type;
@@ -154,7 +155,7 @@ TEST (EchoModel, SpanFollowsTheEchoTimeWithinItsLimits)
     };
     for (const auto& c : cases)
     {
-        auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 100.0f, s.type = 0; });
+        auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 100.0f, s.type = EchoType::Digital; });
         settings.timeMs = c.timeMs;
         const auto scene = echoScene (settings);
         EXPECT_DOUBLE_EQ (scene.span, c.span) << c.timeMs << " ms";
@@ -167,9 +168,9 @@ TEST (EchoModel, SpanFollowsTheEchoTimeWithinItsLimits)
 TEST (EchoModel, BrokenEchoLosesAboutOneRepeatInFourTheSameOnesEveryTime)
 {
     // Eighty bars: digital, full repeats, 10 ms apart, split evenly.
-    auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 100.0f, s.type = 0, s.splitPercent = 50.0f, s.timeMs = 10.0; });
+    auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 100.0f, s.type = EchoType::Digital, s.splitPercent = 50.0f, s.timeMs = 10.0; });
     const auto clean = echoScene (settings);
-    settings.wear = 2;
+    settings.wear = Wear::Broken;
     const auto broken = echoScene (settings);
     const auto again = echoScene (settings);
     ASSERT_EQ (clean.count, 80);
@@ -195,7 +196,7 @@ TEST (EchoModel, BrokenEchoLosesAboutOneRepeatInFourTheSameOnesEveryTime)
     EXPECT_LE (dropouts, 28);
 
     // Worn echoes keep every repeat.
-    settings.wear = 1;
+    settings.wear = Wear::Worn;
     for (const auto& bar : barsOf (echoScene (settings)))
         EXPECT_FALSE (bar.droppedOut);
 }
@@ -204,7 +205,7 @@ TEST (EchoModel, DropoutsDrawOnlyForTheRepeatsThatAreShown)
 {
     // With the main tap silent, the forty second-tap bars take the generator's first forty
     // draws, in order: skipped repeats draw nothing.
-    auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 100.0f, s.type = 0, s.splitPercent = 100.0f, s.timeMs = 10.0, s.wear = 2; });
+    auto settings = with ([] (EchoSettings& s) { s.levelPercent = 100.0f, s.repeatsPercent = 100.0f, s.type = EchoType::Digital, s.splitPercent = 100.0f, s.timeMs = 10.0, s.wear = Wear::Broken; });
     const auto scene = echoScene (settings);
     ASSERT_EQ (scene.count, 40);
     juce::Random draws (11);
@@ -241,12 +242,12 @@ TEST (EchoModel, CaptionsNameTypeAndWearAndTheTime)
         { {}, "ANALOG", "OFF" },
         { with ([] (EchoSettings& s) { s.levelPercent = 0.05f; }), "ANALOG", "OFF" },
         { with ([] (EchoSettings& s) { s.levelPercent = 0.2f; }), "ANALOG", "375 ms" },
-        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 2, s.wear = 2, s.timeMs = 1500.0; }), "TAPE / BROKEN", "1.50 s" },
-        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 0, s.wear = 1, s.timeMs = 10.0; }), "DIGITAL / WORN", "10 ms" },
-        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = 9, s.wear = -3, s.timeMs = 999.4; }), "TAPE", "999.4 ms" }, // as the Time knob writes it
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = EchoType::Tape, s.wear = Wear::Broken, s.timeMs = 1500.0; }), "TAPE / BROKEN", "1.50 s" },
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = EchoType::Digital, s.wear = Wear::Worn, s.timeMs = 10.0; }), "DIGITAL / WORN", "10 ms" },
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = EchoType (9), s.wear = Wear (-3), s.timeMs = 999.4; }), "TAPE", "999.4 ms" }, // as the Time knob writes it
         { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.timeMs = 351.5625; }), "ANALOG", "351.6 ms" }, // a synced time, to its tenth
         { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.timeMs = 999.97; }), "ANALOG", "1.00 s" },
-        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = -2, s.wear = 7, s.timeMs = 2000.0; }), "DIGITAL / BROKEN", "2.00 s" },
+        { with ([] (EchoSettings& s) { s.levelPercent = 50.0f, s.type = EchoType (-2), s.wear = Wear (7), s.timeMs = 2000.0; }), "DIGITAL / BROKEN", "2.00 s" },
     };
     for (const auto& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/TailModel.h"
 #include "processor/PluginProcessor.h"
+#include "ui/Plate.h"
 
 #include "../ui/UiTestSupport.h"
 
@@ -332,21 +333,16 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
         EXPECT_EQ (editor->makeReadout(), c.text);
     }
 
-    // Values the parameter's own steps cannot hold exactly, written straight into its raw value:
-    // a space beyond the table (a damaged or future value) names the nearest end, and the decay
-    // is the number the Decay knob shows, written compactly.
+    // Decays between the parameter's steps, as a host's automation may send them: the readout
+    // writes the number the Decay knob shows, compactly. (The readout reads the parameters as
+    // the audio does, so a space can only be one of the table's.)
     setPlain (ids::freeze, 0.0f);
-    auto& space = *processor.apvts.getRawParameterValue (ids::space);
-    auto& decay = *processor.apvts.getRawParameterValue (ids::decay);
-    const std::tuple<float, float, const char*> raws[] {
-        { 7.0f, 2.4f, "VOID 2.4s" }, { -3.0f, 2.4f, "ROOM 2.4s" },
-        { 2.0f, 12.5f, "HALL 12.5s" }, { 2.0f, 13.5f, "HALL 13.5s" }, { 2.0f, 10.49f, "HALL 10.5s" }, { 2.0f, 9.996f, "HALL 10s" },
-    };
-    for (const auto& [spaceValue, decayValue, text] : raws)
+    setPlain (ids::space, 2.0f);
+    const std::pair<float, const char*> decays[] { { 12.5f, "HALL 12.5s" }, { 13.5f, "HALL 13.5s" }, { 10.49f, "HALL 10.5s" }, { 9.996f, "HALL 10s" } };
+    for (const auto& [decayValue, text] : decays)
     {
-        space.store (spaceValue);
-        decay.store (decayValue);
-        EXPECT_EQ (editor->makeReadout(), text);
+        setPlain (ids::decay, decayValue);
+        EXPECT_EQ (editor->makeReadout(), text) << decayValue;
     }
 
     // One number, one way: the readout, the tail display and the knob agree on every step.
@@ -361,7 +357,7 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
         EXPECT_EQ (readout.dropLastCharacters (1).getDoubleValue(), knob.dropLastCharacters (2).getDoubleValue()) << knob << " vs " << readout;
         EXPECT_FALSE (readout.contains (" ")) << readout;
         display::TailSettings settings;
-        settings.decay = decay.load();
+        settings.decay = processor.parameters.reverb.decay.get();
         EXPECT_EQ (display::tailTimeLabel (display::tailShape (settings)), knob);
     }
     setPlain (ids::space, 2.0f);
@@ -581,12 +577,12 @@ TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
     juce::Image corner (juce::Image::ARGB, at.getWidth(), at.getHeight(), true);
     {
         juce::Graphics g (corner);
-        paintPlate (g, editor->getLocalBounds().toFloat() - at.getPosition().toFloat(), corner.getBounds().toFloat());
+        ui::paintPlate (g, editor->getLocalBounds().toFloat() - at.getPosition().toFloat(), corner.getBounds().toFloat());
     }
     juce::Image plateOnly (juce::Image::ARGB, 1172, 800, true);
     {
         juce::Graphics g (plateOnly);
-        paintPlate (g, plateOnly.getBounds().toFloat(), plateOnly.getBounds().toFloat());
+        ui::paintPlate (g, plateOnly.getBounds().toFloat(), plateOnly.getBounds().toFloat());
     }
     for (const auto& p : { juce::Point<int> (0, 0), { 5, 3 }, { at.getWidth() - 1, at.getHeight() - 1 }, { 200, 60 } })
         EXPECT_TRUE (near (corner.getPixelAt (p.x, p.y), plateOnly.getPixelAt (at.getX() + p.x, at.getY() + p.y), 2)) << p.toString();

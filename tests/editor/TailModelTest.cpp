@@ -58,10 +58,10 @@ TEST (TailModel, SpanFollowsTheTailModeAndItsLimits)
     };
     const SpanCase cases[] = {
         { "defaults: 1.15 x 2.4 + 20 ms + 50 ms", {}, 2.83 },
-        { "gated 2.4 s: 1.6 x 0.408 + 0.07", with ([] (TailSettings& s) { s.mode = 1; }), 0.7228 },
-        { "gated short, not held at 0.6", with ([] (TailSettings& s) { s.mode = 1, s.decay = 0.2f; }), 1.6 * 0.144 + 0.07 },
-        { "reverse 0.3 s: 2.2 x 0.205 + 0.07", with ([] (TailSettings& s) { s.mode = 2, s.decay = 0.3f; }), 0.521 },
-        { "reverse length held at 2 s", with ([] (TailSettings& s) { s.mode = 2, s.decay = 60.0f; }), 2.2 * 2.0 + 0.07 },
+        { "gated 2.4 s: 1.6 x 0.408 + 0.07", with ([] (TailSettings& s) { s.mode = Tail::Gated; }), 0.7228 },
+        { "gated short, not held at 0.6", with ([] (TailSettings& s) { s.mode = Tail::Gated, s.decay = 0.2f; }), 1.6 * 0.144 + 0.07 },
+        { "reverse 0.3 s: 2.2 x 0.205 + 0.07", with ([] (TailSettings& s) { s.mode = Tail::Reverse, s.decay = 0.3f; }), 0.521 },
+        { "reverse length held at 2 s", with ([] (TailSettings& s) { s.mode = Tail::Reverse, s.decay = 60.0f; }), 2.2 * 2.0 + 0.07 },
         { "natural short, held at 0.6", with ([] (TailSettings& s) { s.decay = 0.2f, s.predelayMs = 0.0f; }), 0.6 },
         { "natural long, held at 20", with ([] (TailSettings& s) { s.decay = 60.0f; }), 20.0 },
         // Gravity: bloom 0.46, swell 1.44; the swell and bloom outlast the shortened decay.
@@ -107,12 +107,12 @@ TEST (TailModel, LevelsOfEachModeAndTheSixtyDecibelScale)
         { "frozen: flat from the pre-delay on", with ([] (TailSettings& s) { s.freeze = true; }), 0.02, 0.55 },
         { "frozen, far out", with ([] (TailSettings& s) { s.freeze = true; }), 2.8, 0.55 },
         { "frozen, but not before the pre-delay", with ([] (TailSettings& s) { s.freeze = true; }), 0.01, 0.0 },
-        { "gated: 4 ms attack", with ([] (TailSettings& s) { s.mode = 1; }), 0.022, 0.7 * 0.5 * (0.85 + 0.15 * std::exp (-0.002 / 0.408)) },
-        { "gated: halfway through the gate", with ([] (TailSettings& s) { s.mode = 1; }), 0.02 + 0.204, gated },
-        { "gated: 12 ms after the gate closes", with ([] (TailSettings& s) { s.mode = 1; }), 0.02 + 0.408 + 0.012, 0.7 / std::exp (1.0) },
-        { "reverse: just before the first cliff", with ([] (TailSettings& s) { s.mode = 2, s.decay = 0.3f; }), 0.02 + 0.2049, 0.85 * std::pow (10.0, -3.0 * 0.0001 / 0.3) },
-        { "reverse: just after it", with ([] (TailSettings& s) { s.mode = 2, s.decay = 0.3f; }), 0.02 + 0.2051, 0.85 * std::pow (10.0, -3.0 * 0.2049 / 0.3) },
-        { "reverse: after two swells", with ([] (TailSettings& s) { s.mode = 2, s.decay = 0.3f; }), 0.02 + 0.411, 0.0 },
+        { "gated: 4 ms attack", with ([] (TailSettings& s) { s.mode = Tail::Gated; }), 0.022, 0.7 * 0.5 * (0.85 + 0.15 * std::exp (-0.002 / 0.408)) },
+        { "gated: halfway through the gate", with ([] (TailSettings& s) { s.mode = Tail::Gated; }), 0.02 + 0.204, gated },
+        { "gated: 12 ms after the gate closes", with ([] (TailSettings& s) { s.mode = Tail::Gated; }), 0.02 + 0.408 + 0.012, 0.7 / std::exp (1.0) },
+        { "reverse: just before the first cliff", with ([] (TailSettings& s) { s.mode = Tail::Reverse, s.decay = 0.3f; }), 0.02 + 0.2049, 0.85 * std::pow (10.0, -3.0 * 0.0001 / 0.3) },
+        { "reverse: just after it", with ([] (TailSettings& s) { s.mode = Tail::Reverse, s.decay = 0.3f; }), 0.02 + 0.2051, 0.85 * std::pow (10.0, -3.0 * 0.2049 / 0.3) },
+        { "reverse: after two swells", with ([] (TailSettings& s) { s.mode = Tail::Reverse, s.decay = 0.3f; }), 0.02 + 0.411, 0.0 },
         { "full gravity: the swell's peak", with ([] (TailSettings& s) { s.gravityPercent = 100.0f; }), 0.02 + 1.44, 0.9 },
         { "full gravity: a quarter into the swell", with ([] (TailSettings& s) { s.gravityPercent = 100.0f; }), 0.02 + 0.36, 0.9 / 16.0 },
     };
@@ -129,7 +129,7 @@ TEST (TailModel, LevelsOfEachModeAndTheSixtyDecibelScale)
 TEST (TailModel, ReverseCurveShowsTwoSwellsThenTheBaseline)
 {
     // Decay 0.3 s: swells of 0.35 x 0.3 + 0.1 = 0.205 s after the 20 ms pre-delay.
-    const auto shape = tailShape (with ([] (TailSettings& s) { s.mode = 2, s.decay = 0.3f; }));
+    const auto shape = tailShape (with ([] (TailSettings& s) { s.mode = Tail::Reverse, s.decay = 0.3f; }));
     EXPECT_NEAR (shape.reverseLen, 0.205, 1.0e-6);
     int cliffs = 0;
     auto previous = tailCurvePoint (shape, plot408, 0);
@@ -156,14 +156,14 @@ TEST (TailModel, SpikesOnlyForSpacesWithReflectionsInTheNaturalUnfrozenTail)
         int count;
     };
     const SpikeCase cases[] = {
-        { "room", with ([] (TailSettings& s) { s.space = 0; }), 12 },
-        { "chamber", with ([] (TailSettings& s) { s.space = 1; }), 12 },
+        { "room", with ([] (TailSettings& s) { s.space = Space::Room; }), 12 },
+        { "chamber", with ([] (TailSettings& s) { s.space = Space::Chamber; }), 12 },
         { "hall", {}, 12 },
-        { "plate", with ([] (TailSettings& s) { s.space = 3; }), 0 },
-        { "void", with ([] (TailSettings& s) { s.space = 4; }), 0 },
-        { "out of range", with ([] (TailSettings& s) { s.space = 9; }), 0 },
-        { "gated", with ([] (TailSettings& s) { s.mode = 1; }), 0 },
-        { "reverse", with ([] (TailSettings& s) { s.mode = 2; }), 0 },
+        { "plate", with ([] (TailSettings& s) { s.space = Space::Plate; }), 0 },
+        { "void", with ([] (TailSettings& s) { s.space = Space::Void; }), 0 },
+        { "out of range", with ([] (TailSettings& s) { s.space = Space (9); }), 0 },
+        { "gated", with ([] (TailSettings& s) { s.mode = Tail::Gated; }), 0 },
+        { "reverse", with ([] (TailSettings& s) { s.mode = Tail::Reverse; }), 0 },
         { "frozen", with ([] (TailSettings& s) { s.freeze = true; }), 0 },
     };
     for (const auto& c : cases)
@@ -202,7 +202,7 @@ TEST (TailModel, SparklesStandStillAboveTheCurve)
         { "50 %", with ([] (TailSettings& s) { s.shimmerPercent = 50.0f; }), 30 },
         { "100 %", with ([] (TailSettings& s) { s.shimmerPercent = 100.0f; }), 50 },
         { "50 %, frozen", with ([] (TailSettings& s) { s.shimmerPercent = 50.0f, s.freeze = true; }), 0 },
-        { "100 %, void with gravity", with ([] (TailSettings& s) { s.shimmerPercent = 100.0f, s.space = 4, s.gravityPercent = 70.0f; }), 50 },
+        { "100 %, void with gravity", with ([] (TailSettings& s) { s.shimmerPercent = 100.0f, s.space = Space::Void, s.gravityPercent = 70.0f; }), 50 },
     };
     for (const auto& c : cases)
     {
@@ -242,15 +242,15 @@ TEST (TailModel, CaptionsNameTheSpaceItsEffectsAndTheTime)
     };
     const LabelCase cases[] = {
         { {}, "HALL", "2.40 s" },
-        { with ([] (TailSettings& s) { s.space = 4, s.gravityPercent = 40.0f, s.shimmerPercent = 50.0f; }), "VOID  +  GRAVITY  +  SHIMMER", "2.40 s" },
-        { with ([] (TailSettings& s) { s.space = 0, s.mode = 1; }), "ROOM  +  GATED", "GATE 0.41 s" },
-        { with ([] (TailSettings& s) { s.space = 1, s.mode = 2, s.decay = 1.0f, s.shimmerPercent = 5.0f; }), "CHAMBER  +  SHIMMER  +  REVERSE", "REVERSE 0.45 s" },
-        { with ([] (TailSettings& s) { s.space = 3, s.freeze = true, s.mode = 1; }), "PLATE  +  GATED", "FROZEN  -  INFINITE" },
+        { with ([] (TailSettings& s) { s.space = Space::Void, s.gravityPercent = 40.0f, s.shimmerPercent = 50.0f; }), "VOID  +  GRAVITY  +  SHIMMER", "2.40 s" },
+        { with ([] (TailSettings& s) { s.space = Space::Room, s.mode = Tail::Gated; }), "ROOM  +  GATED", "GATE 0.41 s" },
+        { with ([] (TailSettings& s) { s.space = Space::Chamber, s.mode = Tail::Reverse, s.decay = 1.0f, s.shimmerPercent = 5.0f; }), "CHAMBER  +  SHIMMER  +  REVERSE", "REVERSE 0.45 s" },
+        { with ([] (TailSettings& s) { s.space = Space::Plate, s.freeze = true, s.mode = Tail::Gated; }), "PLATE  +  GATED", "FROZEN  -  INFINITE" },
         { with ([] (TailSettings& s) { s.decay = 9.99f; }), "HALL", "9.99 s" },
         { with ([] (TailSettings& s) { s.decay = 12.25f; }), "HALL", "12.2 s" }, // as the Decay knob rounds it
         { with ([] (TailSettings& s) { s.decay = 60.0f; }), "HALL", "60.0 s" },
-        { with ([] (TailSettings& s) { s.space = 7, s.gravityPercent = 1.0f; }), "VOID", "2.40 s" },
-        { with ([] (TailSettings& s) { s.space = -1; }), "ROOM", "2.40 s" },
+        { with ([] (TailSettings& s) { s.space = Space (7), s.gravityPercent = 1.0f; }), "VOID", "2.40 s" },
+        { with ([] (TailSettings& s) { s.space = Space (-1); }), "ROOM", "2.40 s" },
     };
     for (const auto& c : cases)
     {
@@ -258,7 +258,7 @@ TEST (TailModel, CaptionsNameTheSpaceItsEffectsAndTheTime)
         EXPECT_EQ (tailNameLabel (shape), juce::String (c.name));
         EXPECT_EQ (tailTimeLabel (shape), juce::String (c.time));
     }
-    EXPECT_TRUE (tailHueTurned (tailShape (with ([] (TailSettings& s) { s.space = 4; }))));
+    EXPECT_TRUE (tailHueTurned (tailShape (with ([] (TailSettings& s) { s.space = Space::Void; }))));
     EXPECT_FALSE (tailHueTurned (tailShape ({})));
 }
 } // namespace
