@@ -22,7 +22,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test package test-asan test-tsan fuzz bench clean
+.PHONY: all setup build demo test golden package test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -39,6 +39,12 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Rewrites the golden values the voicing tests hold each space and echo to (tests/dsp/golden/):
+# only after a deliberate change of the sound, and with the diff of those files reviewed.
+golden: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target golden -j $(JOBS)
 
 # The Debian package (veska2-reverb_<version>_<arch>.deb), made by CPack from the build and
 # copied into this folder: `sudo apt install ./veska2-reverb_<version>_<arch>.deb`.
