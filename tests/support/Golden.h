@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,7 +21,7 @@ namespace golden
 {
 struct Value
 {
-    std::string key; // no spaces: "Hall/t30@8000Hz"
+    std::string key; // no spaces: "Hall/t30_2kHz_s"
     double value;
     double tolerance; // absolute, in the value's unit
     double relative = 0.0; // and this fraction of the golden value on top
