@@ -22,7 +22,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test package test-asan test-tsan fuzz bench golden clean
+.PHONY: all setup build demo test golden package test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -39,6 +39,15 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Rewrites the golden files, only after a deliberate change and with their diff reviewed (look at
+# new pictures before committing them): the values the voicing tests hold each space and echo to
+# (tests/dsp/golden/), and the pictures of the window the render tests compare with (tests/golden/).
+golden: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target golden veska-render -j $(JOBS)
+	$(BUILD)/tools/veska-render --editor-png tests/golden/editor-default.png
+	$(BUILD)/tools/veska-render --editor-png tests/golden/editor-busy.png --preset "Broken Tape Dream"
 
 # The Debian package (veska2-reverb_<version>_<arch>.deb), made by CPack from the build and
 # copied into this folder: `sudo apt install ./veska2-reverb_<version>_<arch>.deb`.
@@ -70,14 +79,6 @@ fuzz: setup
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target veska_fuzz_state veska_fuzz_audio_file -j $(JOBS)
 	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_SEED)
-
-# Rewrites the golden pictures of the window (tests/golden/) that the render tests compare with,
-# after a deliberate change to its look; look at the new pictures before committing them.
-golden: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) --target veska-render -j $(JOBS)
-	$(BUILD)/tools/veska-render --editor-png tests/golden/editor-default.png
-	$(BUILD)/tools/veska-render --editor-png tests/golden/editor-busy.png --preset "Broken Tape Dream"
 
 bench: build
 	JOBS=$(JOBS) scripts/bench.sh $(BUILD) $(BASELINE)

@@ -1,13 +1,17 @@
 // An engine reset after playing gives, to the bit, what a freshly prepared one gives: nothing left in
-// its lines, its modulation back at the start. The echo is clean and analog here, since its noise
-// generator carries on across a reset as it does across preparing.
+// its lines, its modulation back at the start. One test for both engines; each brings its busiest
+// settings and how it is driven. The echo is clean and analog here, since its noise generator
+// carries on across a reset as it does across preparing.
 
 #include "dsp/Echo.h"
 #include "dsp/ReverbEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -33,69 +37,99 @@ Stereo noise (size_t n, unsigned seed)
     return s;
 }
 
-// Runs the input through `process` (in, out, n) in blocks and returns the output.
-template <typename Process>
-Stereo run (const Stereo& in, Process&& process)
+// The reverb with every part of it busy; it takes its record before each block, as the processor
+// gives it, and again with a snap after preparing or resetting.
+struct Reverb
+{
+    verb::Engine engine;
+    verb::Params params = []
+    {
+        verb::Params p;
+        p.space = Space::Void;
+        p.mod = 1.0f;
+        p.shimmer = 0.6f;
+        p.gravity = 0.7f;
+        return p;
+    }();
+    static constexpr double playedSeconds = 7.0; // longer than its longest ring
+
+    void prepare (double rate)
+    {
+        engine.prepare (rate);
+        engine.applyParams (params, true);
+    }
+    void reset()
+    {
+        engine.reset();
+        engine.applyParams (params, true);
+    }
+    void process (const float* l, const float* r, float* ol, float* orr, int n)
+    {
+        engine.applyParams (params, false);
+        engine.process (l, r, ol, orr, n);
+    }
+};
+
+// The echo at full modulation, feeding back hard, with the second repeat heard.
+struct Echo
+{
+    echo::Echo engine;
+    echo::Params params = []
+    {
+        echo::Params p;
+        p.feedback = 0.9;
+        p.split = 0.4;
+        p.depth = 1.0;
+        return p;
+    }();
+    static constexpr double playedSeconds = 3.0; // longer than its ring
+
+    void prepare (double rate) { engine.prepare (rate); }
+    void reset() { engine.reset(); }
+    void process (const float* l, const float* r, float* ol, float* orr, int n) { engine.process (l, r, ol, orr, n, params); }
+};
+
+template <typename Engine>
+Stereo run (Engine& engine, const Stereo& in)
 {
     Stereo out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
     for (size_t start = 0; start < in.left.size(); start += block)
     {
         const int n = (int) std::min ((size_t) block, in.left.size() - start);
-        process (in.left.data() + start, in.right.data() + start, out.left.data() + start, out.right.data() + start, n);
+        engine.process (in.left.data() + start, in.right.data() + start, out.left.data() + start, out.right.data() + start, n);
     }
     return out;
 }
+
+template <typename Engine>
+struct EngineReset : testing::Test
+{
+};
+using Engines = testing::Types<Reverb, Echo>;
+struct EngineNames
+{
+    template <typename Engine>
+    static std::string GetName (int)
+    {
+        return std::is_same_v<Engine, Reverb> ? "Reverb" : "Echo";
+    }
+};
+TYPED_TEST_SUITE (EngineReset, Engines, EngineNames);
 } // namespace
 
-TEST (EngineReset, AResetReverbSoundsAsAFreshlyPreparedOne)
+TYPED_TEST (EngineReset, AResetEngineSoundsAsAFreshlyPreparedOne)
 {
-    verb::Params params;
-    params.space = Space::Void;
-    params.mod = 1.0f;
-    params.shimmer = 0.6f;
-    params.gravity = 0.7f;
     for (double rate : { 44100.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        // Longer than the longest ring, so that what a reset forgets lies everywhere in it.
-        const auto played = noise (size_t (7.0 * rate), 1), heard = noise (size_t (rate), 2);
-        auto through = [&] (verb::Engine& engine)
-        { return [&] (const float* l, const float* r, float* ol, float* orr, int n)
-          { engine.applyParams (params, false); engine.process (l, r, ol, orr, n); }; };
+        // What a reset forgets lies everywhere in the rings.
+        const auto played = noise (size_t (TypeParam::playedSeconds * rate), 1), heard = noise (size_t (rate), 2);
+        auto used = std::make_unique<TypeParam>(), fresh = std::make_unique<TypeParam>();
+        used->prepare (rate);
+        run (*used, played);
+        used->reset();
 
-        verb::Engine used, fresh;
-        used.prepare (rate);
-        used.applyParams (params, true);
-        run (played, through (used));
-        used.reset();
-        used.applyParams (params, true);
-
-        fresh.prepare (rate);
-        fresh.applyParams (params, true);
-        EXPECT_TRUE (run (heard, through (used)) == run (heard, through (fresh)));
-    }
-}
-
-TEST (EngineReset, AResetEchoSoundsAsAFreshlyPreparedOne)
-{
-    echo::Params params;
-    params.feedback = 0.9;
-    params.split = 0.4;
-    params.depth = 1.0;
-    for (double rate : { 44100.0, 96000.0 })
-    {
-        SCOPED_TRACE (rate);
-        const auto played = noise (size_t (3.0 * rate), 3), heard = noise (size_t (rate), 4);
-        auto through = [&] (echo::Echo& e)
-        { return [&] (const float* l, const float* r, float* ol, float* orr, int n)
-          { e.process (l, r, ol, orr, n, params); }; };
-
-        echo::Echo used, fresh;
-        used.prepare (rate);
-        run (played, through (used));
-        used.reset();
-
-        fresh.prepare (rate);
-        EXPECT_TRUE (run (heard, through (used)) == run (heard, through (fresh)));
+        fresh->prepare (rate);
+        EXPECT_TRUE (run (*used, heard) == run (*fresh, heard));
     }
 }

@@ -142,3 +142,29 @@ TEST (Gate, TheKeysEnvelopeReleasesInFiftyMilliseconds)
         EXPECT_EQ (gate.holdLeft(), 0);
     }
 }
+
+// The gate opens on the key's envelope, not on the bare key: playing that drops straight from loud
+// to quiet (-36.5 dBFS, under the threshold on its own) keeps renewing the hold for as long as the
+// envelope, releasing over 50 ms, is still above -34 dBFS with the key at more than half of it.
+// The tail is then cut a hold after that, not a hold after the loud playing stopped.
+TEST (Gate, TheKeysEnvelopeNotTheBareKeyHoldsItOpen)
+{
+    constexpr double rate = 48000.0, loudSeconds = 0.1;
+    constexpr float loud = 0.5f, quiet = 0.015f, decay = 0.2f; // the shortest hold, 0.144 s
+    wet::Gate gate;
+    gate.prepare (rate);
+    std::vector<float> key ((size_t) (0.8 * rate), quiet);
+    std::fill_n (key.begin(), (size_t) (loudSeconds * rate), loud);
+    const auto out = gateOnes (gate, key, decay);
+
+    // After the drop the envelope falls as quiet + (loud - quiet) e^(-t / 50 ms); the last renewal
+    // is where it reaches -34 dBFS.
+    const double threshold = std::pow (10.0, -34.0 / 20.0);
+    const double lastRenewal = loudSeconds + 0.05 * std::log ((loud - quiet) / (threshold - quiet));
+    const double closes = lastRenewal + wet::Gate::holdSeconds (decay);
+    ASSERT_GT (lastRenewal - loudSeconds, 0.2);
+    for (const double seconds : { loudSeconds + 0.2, closes - 0.005 })
+        EXPECT_NEAR (out.left[(size_t) (seconds * rate)], wet::Gate::makeup, 1e-3f) << "open " << std::lround (1000.0 * seconds) << " ms in";
+    // Five closing time constants of 12 ms later it is shut.
+    EXPECT_LT (out.left[(size_t) ((closes + 0.06) * rate)], 0.01f * wet::Gate::makeup);
+}

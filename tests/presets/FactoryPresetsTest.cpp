@@ -175,3 +175,55 @@ TEST (FactoryPresets, EverySoundIsFiniteAudibleAndSafe)
             EXPECT_LT (echoDb, -200.0) << "no echo should be heard";
     }
 }
+
+// Every value an entry sets away from its default reaches the sound: leaving it out changes the
+// output. A setting that never reaches the ear (an echo setting with the echo off, a time while the
+// echo follows the tempo, an id given twice) changes nothing at all. Some settings are meant to be
+// subtle (a touch of tone at a low mix), so any change well above the rounding counts. The values
+// an entry gives at their defaults are there for the reader and are not asked for. The host runs
+// at 100 BPM: at the usual 120, a dotted eighth is the free time's default.
+TEST (FactoryPresets, EveryValueAnEntrySetsReachesTheSound)
+{
+    // A hit and a short chord, with time after them for the longest echo to come back.
+    Signal input ((size_t) (1.6 * sr), 0.0f);
+    const auto phrase = testSignal();
+    std::copy_n (phrase.begin(), (size_t) (0.8 * sr), input.begin());
+    auto render = [&] (const std::vector<presets::Value>& values, size_t leftOut)
+    {
+        Rig rig;
+        rig.playHead.bpm = 100.0;
+        for (size_t k = 0; k < values.size(); ++k)
+            if (k != leftOut)
+                rig.set (values[k].id.toRawUTF8(), values[k].value);
+        rig.prepare();
+        return rig.run ({ input, input });
+    };
+
+    ReverbProcessor defaults;
+    double faintestDb = 0.0;
+    std::string faintest;
+    for (const auto& preset : presets::factoryPresets())
+    {
+        const auto full = render (preset.values, preset.values.size());
+        const double total = energy (full[0]) + energy (full[1]);
+        for (size_t k = 0; k < preset.values.size(); ++k)
+        {
+            const auto& v = preset.values[k];
+            for (size_t other = 0; other < k; ++other)
+                EXPECT_NE (preset.values[other].id, v.id) << preset.name << " sets " << v.id << " twice";
+            auto* parameter = defaults.apvts.getParameter (v.id);
+            ASSERT_NE (parameter, nullptr) << preset.name << ": " << v.id;
+            if (v.value == parameter->convertFrom0to1 (parameter->getDefaultValue()))
+                continue;
+            const auto without = render (preset.values, k);
+            const double changeDb = 10.0 * std::log10 (std::max (energy (minus (full[0], without[0])) + energy (minus (full[1], without[1])), 1e-30) / total);
+            EXPECT_GT (changeDb, -80.0) << preset.name << ": " << v.id << " " << v.value << " changes nothing";
+            if (changeDb < faintestDb)
+            {
+                faintestDb = changeDb;
+                faintest = (preset.name + ": " + v.id).toStdString();
+            }
+        }
+    }
+    std::cout << "the faintest setting, " << faintest << ", changes the sound by " << faintestDb << " dB\n";
+}

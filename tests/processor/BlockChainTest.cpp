@@ -85,6 +85,20 @@ TEST (BlockChain, EachOrderRoutesTheEchoItsOwnWay)
     EXPECT_GT (energy (reverbIntoEcho, later, end), 1e-4);
 }
 
+// Into the reverb, the echo is heard at any level above 0, however small: at 0.5 % the reverb
+// hears the dry input plus 0.5 % of the repeat, so what the echo adds once its repeat has passed
+// is the reverb of that repeat at 0.5 % of what full level gives (both engines are linear here).
+TEST (BlockChain, EchoIntoReverbFeedsTheReverbAtTheSmallestLevel)
+{
+    const auto reverbOnly = runImpulse (0, 0.0f)[0];
+    const int t = (int) (echoMs * sr / 1000.0);
+    const int later = t + (int) (0.05 * sr), end = t + (int) (0.6 * sr);
+    const auto atFull = minus (runImpulse (0, 100.0f)[0], reverbOnly);
+    const auto atHalfPercent = minus (runImpulse (0, 0.5f)[0], reverbOnly);
+    ASSERT_GT (energy (atFull, later, end), 1e-3);
+    EXPECT_NEAR (std::sqrt (energy (atHalfPercent, later, end) / energy (atFull, later, end)), 0.005, 0.005 * 0.01);
+}
+
 TEST (BlockChain, MixFollowsTheEqualPowerLaw)
 {
     auto render = [] (float mix)

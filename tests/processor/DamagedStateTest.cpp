@@ -104,8 +104,15 @@ TEST (DamagedState, MarkupTheReaderCannotTakeIsRefused)
 TEST (DamagedState, AValueWithARunawayExponentKeepsTheParameter)
 {
     ReverbProcessor processor;
+    // Away from their defaults, so that falling back to a default would show.
+    for (const auto& [id, value] : { std::pair { ids::decay, 4.0f }, std::pair { ids::duck, 30.0f } })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
     const auto decayBefore = processor.apvts.getRawParameterValue (ids::decay)->load();
     const auto duckBefore = processor.apvts.getRawParameterValue (ids::duck)->load();
+    ASSERT_FLOAT_EQ (decayBefore, 4.0f);
     const auto blob = wrapBytes ("<VESKA2ReverbState><PARAM id=\"decay\" value=\"1e99999999998\"/>"
                                  "<PARAM id=\"mix\" value=\"2.5E+0001\"/><PARAM id=\"duck\" value=\"-4e-0000000000009999999999\"/>"
                                  "</VESKA2ReverbState>");

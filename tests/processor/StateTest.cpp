@@ -201,14 +201,29 @@ TEST (State, UnreadableBlobsChangeNothing)
     }
 }
 
-TEST (State, NonNumericValuesNeverLeaveTheRange)
+// A saved value that is not a finite number (a damaged file) is no value at all: the parameter keeps
+// what it had, here Decay at 4 s and the echo's note at its fourth choice. Text the framework reads
+// as a number (0 for a word or nothing) is taken as that number, inside the range.
+TEST (State, NonFiniteValuesKeepTheCurrentOneAndNothingLeavesTheRange)
 {
-    for (const char* value : { "nan", "NaN", "inf", "-inf", "1e999", "abc", "" })
+    const struct
     {
-        SCOPED_TRACE (value);
+        const char* value;
+        bool keeps;
+    } cases[] { { "nan", true }, { "NaN", true }, { "inf", true }, { "-inf", true }, { "1e999", true }, { "abc", false }, { "", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
         ReverbProcessor p;
-        const auto blob = wrap ("<VESKA2ReverbState>" + paramXml ("decay", value) + paramXml ("echo_div", value) + "</VESKA2ReverbState>");
+        setPlain (p, ids::decay, 4.0f);
+        setPlain (p, ids::echoDiv, 3.0f);
+        const auto blob = wrap ("<VESKA2ReverbState>" + paramXml ("decay", c.value) + paramXml ("echo_div", c.value) + "</VESKA2ReverbState>");
         p.setStateInformation (blob.getData(), (int) blob.getSize());
+        if (c.keeps)
+        {
+            EXPECT_FLOAT_EQ (plainOf (p, ids::decay), 4.0f);
+            EXPECT_FLOAT_EQ (plainOf (p, ids::echoDiv), 3.0f);
+        }
         for (const char* id : { "decay", "echo_div" })
         {
             const float v = plainOf (p, id);
