@@ -1,5 +1,6 @@
 #include "processor/SavedState.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -130,6 +131,19 @@ bool hasRunawayExponent (const juce::var& value)
     return false;
 }
 
+// A value written as text must be a number and nothing else: the framework's reader takes what
+// it can from the front of the text and 0 from none at all, so "abc" or an empty value would set
+// a parameter to its lowest value instead of being no value. Read without the locale, as the
+// framework writes numbers.
+bool isNumberText (const juce::var& value)
+{
+    if (! value.isString())
+        return true;
+    const auto text = value.toString().trim().toStdString();
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), number);
+    return ! text.empty() && error == std::errc() && end == text.data() + text.size();
+}
 } // namespace
 
 bool isSafeToRead (const void* data, int sizeInBytes)
@@ -160,7 +174,7 @@ void keepFirstOfRepeatedProperties (const juce::ValueTree& tree)
 }
 
 // A project saved before some parameters existed leaves them where they are, and a value that is
-// not a finite number (a damaged file) is no value at all: both keep the parameter's current value
+// not a finite number (a damaged file: text that is no number, NaN, infinity) is no value at all: both keep the parameter's current value
 // instead of resetting it, or of sending NaN into the engines.
 void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
@@ -181,7 +195,8 @@ void keepCurrentValuesWhereUnreadable (juce::ValueTree& restored, const juce::Ar
             if (child[idKey].toString() != parameter->getParameterID())
                 continue;
             found = true;
-            if (child.hasProperty (valueKey) && (hasRunawayExponent (child[valueKey]) || ! std::isfinite ((double) child[valueKey])))
+            if (const auto& value = child[valueKey];
+                child.hasProperty (valueKey) && (hasRunawayExponent (value) || ! isNumberText (value) || ! std::isfinite ((double) value)))
                 child.setProperty (valueKey, current, nullptr);
         }
 

@@ -115,8 +115,9 @@ TEST (DisplayMatchesEngine, TheRepeatsFadeAtTheEchosLoopGainOrAlittleFaster)
         ASSERT_GE (scene.count, 2);
         const double drawn = scene.bars[1].amplitude / scene.bars[0].amplitude;
 
-        // A short low burst repeats through the clean digital loop, whose filters leave it alone:
-        // each repeat is the loop gain times the one before.
+        // A low tone burst, long enough for the loop's filters to settle on it, repeats through the
+        // clean digital loop, which leaves it alone: each repeat is the loop gain times the one
+        // before.
         echo::Echo echo;
         echo.prepare (rate);
         echo::Params params;
@@ -126,17 +127,17 @@ TEST (DisplayMatchesEngine, TheRepeatsFadeAtTheEchosLoopGainOrAlittleFaster)
         params.depth = 0.0;
         const int period = (int) (0.1 * rate), length = 3 * period;
         std::vector<float> in ((size_t) length, 0.0f), left ((size_t) length), right ((size_t) length);
-        for (int i = 0; i < 96; ++i)
+        for (int i = 0; i < (int) (0.03 * rate); ++i)
             in[(size_t) i] = (float) std::sin (2.0 * 3.14159265358979 * 500.0 * i / rate);
         echo.process (in.data(), in.data(), left.data(), right.data(), length, params);
-        auto peak = [&] (int repeat) {
-            float p = 0.0f;
+        auto level = [&] (int repeat) {
+            double energy = 0.0;
             for (int i = repeat * period; i < (repeat + 1) * period; ++i)
-                p = std::max (p, std::abs (left[(size_t) i]));
-            return (double) p;
+                energy += (double) left[(size_t) i] * left[(size_t) i];
+            return std::sqrt (energy);
         };
-        const double heard = peak (2) / peak (1);
-        EXPECT_NEAR (heard, echo::feedbackOf (repeats), 0.01) << "repeats " << repeats;
+        const double heard = level (2) / level (1);
+        EXPECT_NEAR (heard, echo::feedbackOf (repeats), 0.015 * heard) << "repeats " << repeats;
         EXPECT_LE (drawn, heard) << "repeats " << repeats;
         EXPECT_GT (drawn, 0.9 * heard) << "repeats " << repeats;
     }

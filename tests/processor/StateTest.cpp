@@ -201,29 +201,22 @@ TEST (State, UnreadableBlobsChangeNothing)
     }
 }
 
-// A saved value that is not a finite number (a damaged file) is no value at all: the parameter keeps
-// what it had, here Decay at 4 s and the echo's note at its fourth choice. Text the framework reads
-// as a number (0 for a word or nothing) is taken as that number, inside the range.
+// A saved value that is not a finite number (a damaged file: NaN, infinity, or text that is no
+// number, which the framework's reader would take as 0 or as the number it begins with) is no value
+// at all: the parameter keeps what it had, here Decay at 4 s and the echo's note at its fourth
+// choice, and never leaves its range.
 TEST (State, NonFiniteValuesKeepTheCurrentOneAndNothingLeavesTheRange)
 {
-    const struct
+    for (const char* value : { "nan", "NaN", "inf", "-inf", "1e999", "abc", "", "2.4abc" })
     {
-        const char* value;
-        bool keeps;
-    } cases[] { { "nan", true }, { "NaN", true }, { "inf", true }, { "-inf", true }, { "1e999", true }, { "abc", false }, { "", false } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.value);
+        SCOPED_TRACE (value);
         ReverbProcessor p;
         setPlain (p, ids::decay, 4.0f);
         setPlain (p, ids::echoDiv, 3.0f);
-        const auto blob = wrap ("<VESKA2ReverbState>" + paramXml ("decay", c.value) + paramXml ("echo_div", c.value) + "</VESKA2ReverbState>");
+        const auto blob = wrap ("<VESKA2ReverbState>" + paramXml ("decay", value) + paramXml ("echo_div", value) + "</VESKA2ReverbState>");
         p.setStateInformation (blob.getData(), (int) blob.getSize());
-        if (c.keeps)
-        {
-            EXPECT_FLOAT_EQ (plainOf (p, ids::decay), 4.0f);
-            EXPECT_FLOAT_EQ (plainOf (p, ids::echoDiv), 3.0f);
-        }
+        EXPECT_FLOAT_EQ (plainOf (p, ids::decay), 4.0f);
+        EXPECT_FLOAT_EQ (plainOf (p, ids::echoDiv), 3.0f);
         for (const char* id : { "decay", "echo_div" })
         {
             const float v = plainOf (p, id);
