@@ -257,7 +257,7 @@ TEST (Automation, NoSwitchClicks)
     // Two flips while the note plays and two in its tail.
     constexpr double firstFlip = 0.7, seconds = toneSeconds + 2.0, clickLimit = 3.0, stepLimit = 6.0;
     std::vector<std::string> failures;
-    std::printf ("after a flip: the largest step over the largest around it, and over the RMS step before, by block size:\n%-16s", "switch");
+    std::printf ("after a flip: the largest step over the largest around it, and over the RMS step around it, by block size:\n%-16s", "switch");
     for (int block : blockSizes)
         std::printf ("%14d", block);
     std::printf ("\n");
