@@ -17,10 +17,10 @@ public:
     // gain is exactly 1, so that the caller may skip applying them.
     bool process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept;
 
-    float gainNow() const noexcept { return float (gain); }
-    float envelope() const noexcept { return env; }
 
 private:
+    friend struct ShapingProbe; // the tests' look at the state behind the sound
+
     float attack = 0.0f, release = 0.0f;
     float env = 0.0f;
     // In double precision: a float glide this slow stops short of its target wherever a step falls

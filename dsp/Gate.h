@@ -29,11 +29,9 @@ public:
     // Hold time in seconds for a decay time.
     static float holdSeconds (float decaySeconds) noexcept;
 
-    float gainNow() const noexcept { return gain; }
-    float envelope() const noexcept { return env; }
-    int32_t holdLeft() const noexcept { return hold; }
-
 private:
+    friend struct ShapingProbe; // the tests' look at the state behind the sound
+
     double sampleRate = 48000.0;
     float open = 0.0f, release = 0.0f, close = 0.0f;
     float env = 0.0f, gain = 0.0f;

@@ -29,11 +29,12 @@ public:
     // Grain length in seconds for a decay time.
     static float grainSeconds (float decaySeconds) noexcept;
 
-    double phase() const noexcept { return grainPhase; }
     int32_t ringLength() const noexcept { return rings[0].length(); }
     size_t memoryBytes() const noexcept { return (rings[0].buffer.capacity() + rings[1].buffer.capacity()) * sizeof (float); }
 
 private:
+    friend struct ShapingProbe; // the tests' look at the state behind the sound
+
     double sampleRate = 48000.0;
     double grainPhase = 0.0; // of the first head, in [0, 1)
     std::array<dsp::Ring, 2> rings; // written and read in step: both keep the same position

@@ -1,6 +1,7 @@
 // The ducker: the input's level pushes the wet signal down, linearly in decibels.
 
 #include "dsp/Ducker.h"
+#include "dsp/ShapingProbe.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,8 @@ TEST (Ducker, SettlesAtTheDepthTheKeysLevelAsksFor)
         wet::Ducker ducker;
         ducker.prepare (48000.0);
         const auto gains = duck (ducker, steady (3.0, c.keyDb), c.depth);
-        EXPECT_NEAR (measure::dbOf (ducker.gainNow()), c.expectedDb, 0.1) << "depth " << c.depth << " at " << c.keyDb << " dBFS";
-        EXPECT_EQ (gains.back(), ducker.gainNow());
+        EXPECT_NEAR (measure::dbOf (wet::ShapingProbe::gainOf (ducker)), c.expectedDb, 0.1) << "depth " << c.depth << " at " << c.keyDb << " dBFS";
+        EXPECT_EQ (gains.back(), wet::ShapingProbe::gainOf (ducker));
     }
 }
 
@@ -59,10 +60,10 @@ TEST (Ducker, EnvelopeAttacksInFiveAndReleasesInThreeHundredFiftyMilliseconds)
         wet::Ducker ducker;
         ducker.prepare (rate);
         duck (ducker, steady (0.005, 0.0, rate), 1.0f);
-        EXPECT_NEAR (ducker.envelope(), 1.0 - std::exp (-1.0), 2e-3);
+        EXPECT_NEAR (wet::ShapingProbe::envelopeOf (ducker), 1.0 - std::exp (-1.0), 2e-3);
         duck (ducker, steady (2.0, 0.0, rate), 1.0f);
         duck (ducker, std::vector<float> ((size_t) (0.35 * rate)), 1.0f);
-        EXPECT_NEAR (ducker.envelope(), std::exp (-1.0), 2e-3);
+        EXPECT_NEAR (wet::ShapingProbe::envelopeOf (ducker), std::exp (-1.0), 2e-3);
     }
 }
 
@@ -90,6 +91,6 @@ TEST (Ducker, ResetForgetsTheKey)
     ducker.prepare (48000.0);
     duck (ducker, steady (1.0, 0.0), 1.0f);
     ducker.reset();
-    EXPECT_EQ (ducker.envelope(), 0.0f);
-    EXPECT_EQ (ducker.gainNow(), 1.0f);
+    EXPECT_EQ (wet::ShapingProbe::envelopeOf (ducker), 0.0f);
+    EXPECT_EQ (wet::ShapingProbe::gainOf (ducker), 1.0f);
 }

@@ -1,6 +1,7 @@
 // The gated tail: a key-triggered hold that follows the decay, quick to open, quick to close.
 
 #include "dsp/Gate.h"
+#include "dsp/ShapingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST (Gate, HoldFollowsDecayWithinItsClampsAtEveryRate)
             wet::Gate gate;
             gate.prepare (rate);
             gateOnes (gate, click (64), c.decay); // one trigger at the first sample, then the hold runs
-            EXPECT_NEAR (gate.holdLeft(), (int) (c.holdSeconds * rate) - 64, 1) << "decay " << c.decay << " at " << rate;
+            EXPECT_NEAR (wet::ShapingProbe::holdLeftOf (gate), (int) (c.holdSeconds * rate) - 64, 1) << "decay " << c.decay << " at " << rate;
         }
 }
 
@@ -88,7 +89,7 @@ TEST (Gate, OnlyAKeyOverMinusThirtyFourDecibelsOpensIt)
         for (size_t i = 0; i < key.size(); ++i)
             key[i] = c.keyLevel * (float) std::sin (0.05 * (double) i);
         const auto out = gateOnes (gate, key, 2.0f);
-        EXPECT_EQ (gate.gainNow() > 0.99f, c.opens) << c.keyLevel;
+        EXPECT_EQ (wet::ShapingProbe::gainOf (gate) > 0.99f, c.opens) << c.keyLevel;
         if (! c.opens)
         {
             for (float x : out.left)
@@ -114,14 +115,14 @@ TEST (Gate, ShuttingClosesItButKeepsTheKeysState)
     wet::Gate gate;
     gate.prepare (48000.0);
     gateOnes (gate, click (480), 1.0f);
-    const float envelope = gate.envelope();
-    const int hold = gate.holdLeft();
-    ASSERT_GT (gate.gainNow(), 0.9f);
+    const float envelope = wet::ShapingProbe::envelopeOf (gate);
+    const int hold = wet::ShapingProbe::holdLeftOf (gate);
+    ASSERT_GT (wet::ShapingProbe::gainOf (gate), 0.9f);
 
     gate.shut();
-    EXPECT_EQ (gate.gainNow(), 0.0f);
-    EXPECT_EQ (gate.envelope(), envelope);
-    EXPECT_EQ (gate.holdLeft(), hold);
+    EXPECT_EQ (wet::ShapingProbe::gainOf (gate), 0.0f);
+    EXPECT_EQ (wet::ShapingProbe::envelopeOf (gate), envelope);
+    EXPECT_EQ (wet::ShapingProbe::holdLeftOf (gate), hold);
 
     // Gating again with a silent key: the hold still runs, and the gain opens from nothing.
     const auto out = gateOnes (gate, std::vector<float> (64), 1.0f);
@@ -135,11 +136,11 @@ TEST (Gate, TheKeysEnvelopeReleasesInFiftyMilliseconds)
         wet::Gate gate;
         gate.prepare (rate);
         gateOnes (gate, click ((size_t) (0.05 * rate) + 1, 1.0f), 1.0f, 1);
-        EXPECT_NEAR (gate.envelope(), std::exp (-1.0), 1e-3) << rate;
+        EXPECT_NEAR (wet::ShapingProbe::envelopeOf (gate), std::exp (-1.0), 1e-3) << rate;
         gate.reset();
-        EXPECT_EQ (gate.envelope(), 0.0f);
-        EXPECT_EQ (gate.gainNow(), 0.0f);
-        EXPECT_EQ (gate.holdLeft(), 0);
+        EXPECT_EQ (wet::ShapingProbe::envelopeOf (gate), 0.0f);
+        EXPECT_EQ (wet::ShapingProbe::gainOf (gate), 0.0f);
+        EXPECT_EQ (wet::ShapingProbe::holdLeftOf (gate), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The reverse tail: grains of the wet signal played backwards, two heads that always weigh 1.
 
 #include "dsp/ReverseTail.h"
+#include "dsp/ShapingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST (ReverseTail, GrainFollowsDecayWithinItsClampsAtEveryRate)
             reverse.prepare (rate);
             auto s = steady (1000, 0.0f, 0.0f);
             run (reverse, s, c.decay);
-            EXPECT_NEAR (reverse.phase(), 1000.0 / (c.grainSeconds * rate), 1e-6) << "decay " << c.decay << " at " << rate;
+            EXPECT_NEAR (wet::ShapingProbe::phaseOf (reverse), 1000.0 / (c.grainSeconds * rate), 1e-6) << "decay " << c.decay << " at " << rate;
         }
 }
 
@@ -117,7 +118,7 @@ TEST (ReverseTail, ResetForgetsThePast)
     auto loud = steady (48000, 0.5f, 0.5f);
     run (reverse, loud, 2.0f);
     reverse.reset();
-    EXPECT_EQ (reverse.phase(), 0.0);
+    EXPECT_EQ (wet::ShapingProbe::phaseOf (reverse), 0.0);
     auto quiet = steady (48000 * 2, 0.0f, 0.0f);
     run (reverse, quiet, 2.0f);
     for (float x : quiet.left)
