@@ -185,7 +185,7 @@ void Engine::planRamp (int n) noexcept
     rampDone += n;
 }
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept
 {
     constexpr int width = dsp::lanesOf<V>;
@@ -196,7 +196,7 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     // the pass takes them as they stand.
     float pre = predelayNow, frozen = freezeNow, stretch = sizeNow, grav = gravityNow;
     const float preTarget = predelayTarget, stretchTarget = sizeTarget, gravTarget = params.gravity;
-    const bool settled = ! ramping && pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
+    const bool settled = ! ramped && pre + (preTarget - pre) * predelayGlide == pre && frozen + (freezeTarget - frozen) * freezeGlide == frozen
                          && stretch + (stretchTarget - stretch) * sizeGlide == stretch && grav + (gravTarget - grav) * gravityGlide == grav;
     if (settled)
     {
@@ -209,7 +209,7 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
         for (size_t i = 0; i < size_t (n); ++i)
         {
             float preGoal = preTarget, stretchGoal = stretchTarget, gravGoal = gravTarget;
-            if (ramping)
+            if constexpr (ramped)
             {
                 const float t = rampRun[i];
                 preGoal = from.predelayTarget + t * (preTarget - from.predelayTarget);
@@ -287,13 +287,13 @@ inline void Engine::runInputStages (const float* inL, const float* inR, int n, f
     gravityLine.pushRun (scratch.data(), n);
 }
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
 {
     sumTaps<V> (erLine, firstWrite, n, erTap, erGainL, earlyL.data());
     sumTaps<V> (erLine, firstWrite, n, erTap, erGainR, earlyR.data());
     // Taps that move would jump through the signal: the old set fades out instead.
-    if (earlyMoving)
+    if (ramped && earlyMoving)
     {
         sumTaps<V> (erLine, firstWrite, n, from.erTap, from.erGainL, fadingL.data());
         sumTaps<V> (erLine, firstWrite, n, from.erTap, from.erGainR, fadingR.data());
@@ -302,12 +302,12 @@ inline void Engine::sumEarlyTaps (int n, int32_t firstWrite) noexcept
     }
 }
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::sumGravityTaps (int n, int32_t firstWrite) noexcept
 {
     sumTaps<V> (gravityLine, firstWrite, n, gravityTapA, gravityGain, gravityL.data());
     sumTaps<V> (gravityLine, firstWrite, n, gravityTapB, gravityGain, gravityR.data());
-    if (gravityMoving)
+    if (ramped && gravityMoving)
     {
         sumTaps<V> (gravityLine, firstWrite, n, from.gravityTapA, gravityGain, fadingL.data());
         sumTaps<V> (gravityLine, firstWrite, n, from.gravityTapB, gravityGain, fadingR.data());
@@ -474,7 +474,7 @@ inline void Engine::transposeMixes (int n) noexcept
     }
 }
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::runShimmer (int n) noexcept
 {
     float* const ring = shimmerLine.buffer.data();
@@ -501,7 +501,7 @@ inline void Engine::runShimmer (int n) noexcept
     // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
     // the held tail does not keep climbing.
     const float amount = params.shimmer, loop = shimmerFeedback;
-    if (! ramping)
+    if constexpr (! ramped)
     {
         for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
         {
@@ -521,7 +521,7 @@ inline void Engine::runShimmer (int n) noexcept
     }
 }
 
-template <typename V, bool withShimmer>
+template <typename V, bool withShimmer, bool ramped>
 inline void Engine::writeLines (int n) noexcept
 {
     constexpr int width = dsp::lanesOf<V>;
@@ -536,7 +536,7 @@ inline void Engine::writeLines (int n) noexcept
         // Written on from `write` even past the line's end; what lands there is moved round below.
         float* const to = line + write;
         int i = 0;
-        if (ramping)
+        if constexpr (ramped)
         {
             // The loop gain and the input gain on their way to the new settings: both feed the line.
             const float loopFrom = from.feedback[j], feedFrom = from.inputGain;
@@ -575,12 +575,12 @@ inline void Engine::writeLines (int n) noexcept
     lines.write = (write + n) & lines.mask;
 }
 
-template <typename V, bool withShimmer>
+template <typename V, bool withShimmer, bool ramped>
 inline void Engine::writeOutputs (float* outL, float* outR, int n) noexcept
 {
     const float level = erLevel;
     const float shimmerMix = shimmerOutputGain * params.shimmer;
-    if (ramping)
+    if constexpr (ramped)
     {
         writeRampedOutputs<V, withShimmer> (outL, outR, n);
         return;
@@ -675,32 +675,52 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
     rampDone = 0;
 #if VESKA_X86
     if (useAvx2)
-        renderAvx2 (inL, inR, outL, outR, numSamples);
+    {
+        if (ramping)
+            renderRampedAvx2 (inL, inR, outL, outR, numSamples);
+        else
+            renderAvx2 (inL, inR, outL, outR, numSamples);
+    }
     else
 #endif
-        renderPortable (inL, inR, outL, outR, numSamples);
+    {
+        if (ramping)
+            renderRampedPortable (inL, inR, outL, outR, numSamples);
+        else
+            renderPortable (inL, inR, outL, outR, numSamples);
+    }
     // The block has reached the new settings.
     ramping = earlyMoving = gravityMoving = false;
 }
 
 void Engine::renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    render<dsp::Float4> (inL, inR, outL, outR, numSamples);
+    render<dsp::Float4, false> (inL, inR, outL, outR, numSamples);
+}
+
+void Engine::renderRampedPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<dsp::Float4, true> (inL, inR, outL, outR, numSamples);
 }
 
 #if VESKA_X86
 __attribute__ ((target ("avx2"))) void Engine::renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    render<dsp::Float8> (inL, inR, outL, outR, numSamples);
+    render<dsp::Float8, false> (inL, inR, outL, outR, numSamples);
+}
+
+__attribute__ ((target ("avx2"))) void Engine::renderRampedAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    render<dsp::Float8, true> (inL, inR, outL, outR, numSamples);
 }
 #endif
 
-template <typename V>
+template <typename V, bool ramped>
 inline void Engine::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     const float freezeTarget = params.freeze ? 1.0f : 0.0f;
-    const bool earlyOn = erLevel > 0.0f || (ramping && from.erLevel > 0.0f);
-    const bool shimmerOn = params.shimmer > shimmerGate || (ramping && from.shimmer > shimmerGate);
+    const bool earlyOn = erLevel > 0.0f || (ramped && from.erLevel > 0.0f);
+    const bool shimmerOn = params.shimmer > shimmerGate || (ramped && from.shimmer > shimmerGate);
     const int passLimit = std::min (chunkLimit, networkPassLimit());
 
     for (int start = 0; start < numSamples;)
@@ -708,13 +728,13 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
         const int n = std::min (passLimit, numSamples - start);
         const int32_t erFirst = erLine.write;
         const int32_t gravityFirst = gravityLine.write;
-        if (ramping)
+        if constexpr (ramped)
             planRamp (n);
 
-        runInputStages<V> (inL + start, inR + start, n, freezeTarget);
+        runInputStages<V, ramped> (inL + start, inR + start, n, freezeTarget);
 
         if (earlyOn)
-            sumEarlyTaps<V> (n, erFirst);
+            sumEarlyTaps<V, ramped> (n, erFirst);
         else
         {
             std::fill_n (earlyL.begin(), n, 0.0f);
@@ -724,7 +744,7 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
         // The taps are summed only for the samples where the gravity amount is audible; the
         // amount glides per sample, so the gate is per sample too.
         if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g > gravityGate; }))
-            sumGravityTaps<V> (n, gravityFirst);
+            sumGravityTaps<V, ramped> (n, gravityFirst);
         // Gravity crossfades the diffused input toward the tap sums; at 0 it leaves it as it is.
         if (std::any_of (gravityRun.begin(), gravityRun.begin() + n, [] (float g) { return g != 0.0f; }))
         {
@@ -740,28 +760,20 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
             }
         }
 
-        if (ramping)
-        {
-            planLineReads<V, true> (n);
-            runNetwork<V, true> (n);
-        }
-        else
-        {
-            planLineReads<V, false> (n);
-            runNetwork<V, false> (n);
-        }
+        planLineReads<V, ramped> (n);
+        runNetwork<V, ramped> (n);
         transposeMixes<V> (n);
         if (shimmerOn)
         {
             planShimmerHeads<V> (n);
-            runShimmer<V> (n);
-            writeLines<V, true> (n);
-            writeOutputs<V, true> (outL + start, outR + start, n);
+            runShimmer<V, ramped> (n);
+            writeLines<V, true, ramped> (n);
+            writeOutputs<V, true, ramped> (outL + start, outR + start, n);
         }
         else
         {
-            writeLines<V, false> (n);
-            writeOutputs<V, false> (outL + start, outR + start, n);
+            writeLines<V, false, ramped> (n);
+            writeOutputs<V, false, ramped> (outL + start, outR + start, n);
         }
 
         start += n;

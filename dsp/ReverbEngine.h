@@ -107,18 +107,23 @@ private:
     static constexpr int tapRun = 16;
 
     // The loops below are compiled twice, for the portable and the AVX2 build of render; V is
-    // the widest float vector of the build.
-    template <typename V>
+    // the widest float vector of the build. A block in which a setting moves runs an instance of
+    // its own (`ramped`), kept out of line: while the settings hold, the loops run in code that
+    // holds no ramp, and with short blocks the ramps' code does not crowd the held path's out of
+    // the instruction cache.
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
     void renderPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    [[gnu::noinline]] void renderRampedPortable (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #if VESKA_X86
     __attribute__ ((target ("avx2"))) void renderAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    __attribute__ ((target ("avx2"))) void renderRampedAvx2 (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #endif
-    template <typename V>
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void runInputStages (const float* inL, const float* inR, int n, float freezeTarget) noexcept;
-    template <typename V>
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void sumEarlyTaps (int n, int32_t firstWrite) noexcept;
-    template <typename V>
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void sumGravityTaps (int n, int32_t firstWrite) noexcept;
     template <typename V>
     [[gnu::always_inline]] inline void planShimmerHeads (int n) noexcept;
@@ -129,11 +134,11 @@ private:
     [[gnu::always_inline]] inline void runNetwork (int n) noexcept;
     template <typename V>
     [[gnu::always_inline]] inline void transposeMixes (int n) noexcept;
-    template <typename V>
+    template <typename V, bool ramped>
     [[gnu::always_inline]] inline void runShimmer (int n) noexcept;
-    template <typename V, bool withShimmer>
+    template <typename V, bool withShimmer, bool ramped>
     [[gnu::always_inline]] inline void writeLines (int n) noexcept;
-    template <typename V, bool withShimmer>
+    template <typename V, bool withShimmer, bool ramped>
     [[gnu::always_inline]] inline void writeOutputs (float* outL, float* outR, int n) noexcept;
     template <typename V, bool withShimmer>
     [[gnu::always_inline]] inline void writeRampedOutputs (float* outL, float* outR, int n) noexcept;
@@ -201,29 +206,6 @@ private:
     float freezeNow = 0.0f;
     float gravityNow = 0.0f;
 
-    // What a change of settings ramps across the next block, from where the last block left it
-    // (`from`) to what applyParams set, in a straight line that ends on the new value at the block's
-    // last sample: a host sends its automation once a block, and a step there would be heard as a
-    // buzz at the block rate. The glides (size, pre-delay, gravity) take the ramp as their target,
-    // so they keep their time constants and no longer turn sharply at a block's start. Nothing
-    // ramps while the settings hold, and then the loops run exactly as without ramps.
-    struct RampStart
-    {
-        std::array<float, numLines> feedback {};
-        float dampCoef = 0.0f, modDepth = 0.0f, shimmer = 0.0f;
-        float erLevel = 0.0f, inputGain = 0.0f, outputGain = 0.0f;
-        float sizeTarget = 0.0f, predelayTarget = 0.0f, gravityTarget = 0.0f;
-        // Tap sets that move are crossfaded, old to new, over the block.
-        std::array<int32_t, numEarly> erTap {};
-        std::array<float, numEarly> erGainL {}, erGainR {};
-        std::array<int32_t, numGravityTaps> gravityTapA {}, gravityTapB {};
-    };
-    RampStart from;
-    bool ramping = false; // a change waits to be ramped across the next block
-    bool earlyMoving = false, gravityMoving = false; // the tap sets differ from `from`'s
-    int rampLength = 1, rampDone = 0; // the block being ramped and how far it has gone
-    std::array<float, chunkCapacity> rampRun {};
-
     // Derived in applyParams so the sample loop does not redo it.
     std::array<float, numLines> feedbackGap {}; // 1 - feedback: what freezing adds to each loop gain
     int chunkLimit = 3; // largest pass for which no tap read is overwritten by the pass's own writes
@@ -232,9 +214,7 @@ private:
     std::array<float, chunkCapacity> netInL {}, netInR {};
     std::array<float, chunkCapacity> earlyL {}, earlyR {};
     std::array<float, chunkCapacity> gravityL {}, gravityR {};
-    std::array<float, chunkCapacity> fadingL {}, fadingR {}; // the old tap set's sums, while a crossfade runs
     std::array<float, chunkCapacity> predelayRun {}, freezeRun {}, sizeRun {}, gravityRun {};
-    std::array<float, chunkCapacity> shimmerRun {}; // the shimmer amount, while it ramps
     std::array<float, chunkCapacity> scratch {};
 
     // The shimmer's read positions do not depend on the signal, so they are worked out for a
@@ -262,5 +242,32 @@ private:
     std::array<std::array<float, chunkCapacity>, numLines> mixRuns {};
     std::array<float, chunkCapacity> tailL {}, tailR {};
     std::array<float, chunkCapacity> shimmerOut {}, shimmerIn {};
+
+    // Last, what only a block in which a setting moves reads, away from what every block reads.
+    //
+    // What a change of settings ramps across the next block, from where the last block left it
+    // (`from`) to what applyParams set, in a straight line that ends on the new value at the block's
+    // last sample: a host sends its automation once a block, and a step there would be heard as a
+    // buzz at the block rate. The glides (size, pre-delay, gravity) take the ramp as their target,
+    // so they keep their time constants and no longer turn sharply at a block's start. Nothing
+    // ramps while the settings hold, and then the loops run exactly as without ramps.
+    struct RampStart
+    {
+        std::array<float, numLines> feedback {};
+        float dampCoef = 0.0f, modDepth = 0.0f, shimmer = 0.0f;
+        float erLevel = 0.0f, inputGain = 0.0f, outputGain = 0.0f;
+        float sizeTarget = 0.0f, predelayTarget = 0.0f, gravityTarget = 0.0f;
+        // Tap sets that move are crossfaded, old to new, over the block.
+        std::array<int32_t, numEarly> erTap {};
+        std::array<float, numEarly> erGainL {}, erGainR {};
+        std::array<int32_t, numGravityTaps> gravityTapA {}, gravityTapB {};
+    };
+    RampStart from;
+    bool ramping = false; // a change waits to be ramped across the next block
+    bool earlyMoving = false, gravityMoving = false; // the tap sets differ from `from`'s
+    int rampLength = 1, rampDone = 0; // the block being ramped and how far it has gone
+    std::array<float, chunkCapacity> rampRun {};
+    std::array<float, chunkCapacity> fadingL {}, fadingR {}; // the old tap set's sums, while a crossfade runs
+    std::array<float, chunkCapacity> shimmerRun {}; // the shimmer amount, while it ramps
 };
 } // namespace verb
