@@ -94,11 +94,35 @@ TEST_P (BuiltPlugin, LeavesTheKeyboardWithTheHost)
         uitest::pumpMessages (20);
     ASSERT_EQ (editor->getWidth(), 1172);
     settleEvents();
+    const auto hostWindow = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    const auto origin = editor->getScreenPosition();
+
+    // The host learns the editor's size before the plug-in's own window has arrived in the one
+    // the host keeps for it, and on a busy machine well before. Until then a click lands on the
+    // host's window, and what the host does with it is not the plug-in's to say. A user sees an
+    // empty window and waits, and so does this test: until the plug-in's window (another client's)
+    // is what each click below lands on. On a busy machine JUCE's hosting at times loses the size
+    // of the window it embeds the plug-in's in, which then stays a pixel wide around a whole
+    // editor; standing in for the host, the test gives that window its size.
+    std::vector<Spot> spots (std::begin (clickedSpots), std::end (clickedSpots));
+    spots.insert (spots.end(), { decayValueBox, presetList });
+    auto showsEverywhere = [&]
+    {
+        return std::all_of (spots.begin(), spots.end(), [&] (const Spot& spot)
+                            { return ! x.sameClient (x.windowAt (origin.x + spot.x, origin.y + spot.y), hostWindow); });
+    };
+    for (int i = 0; i < 200 && ! showsEverywhere(); ++i)
+    {
+        if (i == 40)
+            x.fitEmbeddersIn (hostWindow);
+        uitest::pumpMessages (50);
+    }
+    ASSERT_TRUE (showsEverywhere()) << "the plug-in's window did not show in the host's";
+    settleEvents();
 
     // The host has the keyboard, as it has while its user works in it. It keeps the focus on its
     // window itself, as some toolkits do, rather than on a window of its own off to the side; then
     // X sends keys to the window under the pointer, which is the plug-in's after the clicks below.
-    const auto hostWindow = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
     x.setFocus (hostWindow);
     window.transport.grabKeyboardFocus();
     settleEvents();
@@ -106,7 +130,6 @@ TEST_P (BuiltPlugin, LeavesTheKeyboardWithTheHost)
     const auto host = x.focus(); // where the host keeps the focus, inside its window
     ASSERT_TRUE (x.isWithin (host, hostWindow));
 
-    const auto origin = editor->getScreenPosition();
     auto clickAt = [&] (int screenX, int screenY)
     {
         x.press (screenX, screenY);

@@ -36,9 +36,17 @@ public:
     std::vector<unsigned long> showingTopLevelWindows() const;
     // A window's bounds on the screen: x, y, width, height.
     std::vector<int> bounds (unsigned long window) const;
+    // The innermost showing window at a point of the screen: the one a click there lands on.
+    unsigned long windowAt (int x, int y) const;
+    // Whether two windows were made by the same X client (the same connection to the server).
+    bool sameClient (unsigned long a, unsigned long b) const;
+    // Inside `top`, makes every window of top's client that holds a window of another client (an
+    // embedded plug-in's) at least as large as what it holds, as a host embedding it would.
+    void fitEmbeddersIn (unsigned long top);
 
 private:
     void* display = nullptr;
     bool hasXTest = false;
+    unsigned long idMask = 0; // the bits in which one client's window ids differ
 };
 } // namespace xinput
