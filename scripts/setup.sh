@@ -10,20 +10,19 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # Xinerama, Xcursor); the codecs JUCE takes from the system; the DejaVu fonts, which the build
 # embeds in the plug-in; FreeFont, the other fonts a render test offers as a machine's only ones
 # (JUCE's default faces stay DejaVu), and Tesseract, with which one reads the window back; Xvfb
-# (with xauth, which xvfb-run needs) for the tests that open real windows, and xwininfo
-# (x11-utils) to find the Standalone's window there; the XTest headers, with which the host tests
-# click and type on that display, and the XCB headers, with which they tell one client's windows
-# from another's; lv2info (lilv-utils), which reads the LV2 bundle as LV2 hosts
-# do; clang with libFuzzer for the fuzz targets; dpkg-dev (dpkg-shlibdeps works out the package's
-# dependencies) and lintian for the Debian package; and the keyring that fetch-juce.sh checks
-# Debian 13 with.
+# for the tests that open real windows, and xwininfo (x11-utils) to find the Standalone's window
+# there; the XTest headers, with which the host tests click and type on that display, and the XCB
+# headers, with which they tell one client's windows from another's; lv2info (lilv-utils), which
+# reads the LV2 bundle as LV2 hosts do; clang with libFuzzer for the fuzz targets; dpkg-dev
+# (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package; and
+# the keyring that fetch-juce.sh checks Debian 13 with.
 packages=(
     build-essential cmake pkg-config ccache make
     libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-    fonts-dejavu-core fonts-freefont-ttf tesseract-ocr xvfb xauth x11-utils libxtst-dev libxcb1-dev lilv-utils
+    fonts-dejavu-core fonts-freefont-ttf tesseract-ocr xvfb x11-utils libxtst-dev libxcb1-dev lilv-utils
     clang libclang-rt-14-dev
     dpkg-dev lintian
     debian-archive-keyring
