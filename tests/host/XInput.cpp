@@ -122,6 +122,7 @@ std::vector<int> Session::bounds (unsigned long window) const
     XTranslateCoordinates (dpy (display), window, attributes.root, 0, 0, &x, &y, &child);
     return { x, y, attributes.width, attributes.height };
 }
+
 unsigned long Session::windowAt (int x, int y) const
 {
     const ::Window root = DefaultRootWindow (dpy (display));
@@ -146,6 +147,7 @@ void Session::fitEmbeddersIn (unsigned long top)
         unsigned int count = 0;
         if (XQueryTree (dpy (display), window, &root, &parent, &children, &count) == 0)
             continue;
+        // Only top's client's windows are walked, so each one here is the host's.
         XWindowAttributes holder {};
         XGetWindowAttributes (dpy (display), window, &holder);
         for (unsigned int i = 0; i < count; ++i)
@@ -153,7 +155,7 @@ void Session::fitEmbeddersIn (unsigned long top)
             XWindowAttributes held {};
             if (sameClient (children[i], top))
                 pending.push_back (children[i]);
-            else if (sameClient (window, top) && XGetWindowAttributes (dpy (display), children[i], &held) != 0)
+            else if (XGetWindowAttributes (dpy (display), children[i], &held) != 0)
             {
                 const int width = std::max (holder.width, held.x + held.width);
                 const int height = std::max (holder.height, held.y + held.height);
