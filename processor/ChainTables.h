@@ -15,6 +15,10 @@ inline constexpr double matchRampSeconds = 0.3; // multiplicative: a gain glides
 // fades its path out over this long, changes in silence and fades it in again over as long.
 inline constexpr double switchFadeSeconds = 0.005;
 
+// The host's bypass crossfades between the processed output and the untouched input over this long,
+// either way; the engines go on hearing the input meanwhile.
+inline constexpr double bypassFadeSeconds = 0.01;
+
 // Below this (-120 dBFS) the output counts as silence, for resting the engines when nothing comes in.
 inline constexpr float idleBelowGain = 1.0e-6f;
 } // namespace processing::tables
