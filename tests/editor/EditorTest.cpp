@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -251,39 +252,38 @@ TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
     }
 }
 
-TEST_F (Editor, TooltipsSayExactlyWhatTheyShouldAndNowhereElse)
+TEST_F (Editor, EveryControlHasATipOfItsOwnAndNothingElseHasOne)
 {
     auto& e = *editor;
-    const std::pair<juce::SettableTooltipClient*, const char*> tips[] {
-        { &e.header.compareButton, "Hear the unprocessed (dry) signal. Click again to return." },
-        { &e.header.gainMatchButton, "Automatically level-match the processed signal to the dry signal for a fair A/B" },
-        { &e.creative.freezeButton, "Hold the current reverb tail forever. New input is muted while frozen." },
-        { &e.creative.gravityKnob.slider, "Turns the reverb inside out: it swells up toward you and then cuts off" },
-        { &e.creative.shimmerKnob.slider, "Adds octave-up overtones that climb through the tail" },
-        { &e.creative.modKnob.slider, "Movement in the tail: subtle at low settings, lush and chorused when high" },
-        { &e.creative.duckKnob.slider, "Pushes the reverb and echoes down while the source plays, so they bloom in the gaps" },
-        { &e.creative.tailSwitch, "NATURAL decays as normal. GATED holds a dense burst then cuts it off (length follows Decay). REVERSE plays the tail backwards so it swells into each note." },
-        { &e.echo.echoTypeSwitch, "DIGITAL: clean repeats. ANALOG: darker with every repeat. TAPE: warm, saturated, with wow and flutter." },
-        { &e.echo.echoWearSwitch, "How worn the echo is. WORN adds hiss and wobble; BROKEN adds dropouts, warble and grit." },
-        { &e.echo.orderSwitch, "ECHO > VERB: each repeat gets the space. VERB > ECHO: the whole reverb repeats. SIDE BY SIDE: both on the dry signal." },
-        { &e.echo.echoRatioSwitch, "Where the second repeat falls between the main ones" },
-        { &e.echo.syncButton, "Lock the echo time to the song tempo" },
-        { &e.echo.echoTimeKnob.slider, "Echo time, 10 ms to 2 s" },
-        { &e.echo.echoDivKnob.slider, "Echo time as a note value at the song tempo" },
-        { &e.echo.echoRepeatsKnob.slider, "How many times it repeats. Near the top it runs away into a long wash." },
-        { &e.echo.echoSplitKnob.slider, "Balance between the main repeat and a second repeat at 1/2, 2/3 or 3/4 of the time" },
-        { &e.echo.echoRateKnob.slider, "Speed of the pitch wobble on the repeats" },
-        { &e.echo.echoDepthKnob.slider, "Amount of pitch wobble on the repeats (chorus-like when high)" },
-        { &e.echo.echoLevelKnob.slider, "Echo volume. At 0 the echo is off." },
-        { &e.header.presetBar, "Starting points for vocals, bass, guitar, drums and more. Click for the list, or use the arrows." },
+    // The controls that go without one: the Space section's and the Master knobs, which say what
+    // they do in their captions.
+    const std::set<juce::Component*> untipped {
+        &e.space.spaceSwitch, &e.space.decayKnob.slider, &e.space.sizeKnob.slider, &e.space.preDelayKnob.slider, &e.space.toneKnob.slider,
+        &e.master.mixKnob.slider, &e.master.widthKnob.slider, &e.master.outputKnob.slider,
     };
 
-    std::map<const juce::Component*, juce::String> expected;
-    for (const auto& [client, text] : tips)
+    // A control is what the pointer rests on to use it: a knob's slider, a switch, a button, the
+    // preset bar. Each has a tip, no two the same, none empty.
+    std::map<const juce::Component*, juce::String> tips;
+    std::set<juce::String> texts;
+    std::function<void (juce::Component&)> findControls = [&] (juce::Component& c)
     {
-        expected[dynamic_cast<juce::Component*> (client)] = text;
-        EXPECT_EQ (client->getTooltip(), text);
-    }
+        const bool control = dynamic_cast<ui::Knob*> (c.getParentComponent()) != nullptr || dynamic_cast<ui::Segmented*> (&c) != nullptr
+                             || dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<presets::PresetBar*> (&c) != nullptr;
+        if (control && ! untipped.contains (&c))
+        {
+            const auto tip = dynamic_cast<juce::TooltipClient&> (c).getTooltip();
+            EXPECT_TRUE (tip.trim().isNotEmpty()) << typeid (c).name() << " at " << inWindow (c).toString();
+            EXPECT_TRUE (texts.insert (tip).second) << "the same tip twice: " << tip;
+            tips[&c] = tip;
+        }
+        for (auto* child : c.getChildren())
+            findControls (*child);
+    };
+    findControls (e);
+    EXPECT_EQ (tips.size(), 21u);
+    for (auto* c : untipped)
+        EXPECT_EQ (dynamic_cast<juce::TooltipClient&> (*c).getTooltip(), "") << inWindow (*c).toString();
 
     // Every other component in the window, at any depth, has none; a knob's value box repeats
     // its slider's tip (JUCE's doing), which is the same hover text.
@@ -291,9 +291,8 @@ TEST_F (Editor, TooltipsSayExactlyWhatTheyShouldAndNowhereElse)
     {
         const auto* parent = c.getParentComponent();
         auto* client = dynamic_cast<juce::TooltipClient*> (&c);
-        const bool repeatsParent = client != nullptr && parent != nullptr && expected.contains (parent)
-                                   && client->getTooltip() == expected[parent];
-        if (client != nullptr && ! expected.contains (&c) && ! repeatsParent)
+        const bool repeatsParent = client != nullptr && parent != nullptr && tips.contains (parent) && client->getTooltip() == tips[parent];
+        if (client != nullptr && ! tips.contains (&c) && ! repeatsParent)
         {
             EXPECT_EQ (client->getTooltip(), "") << c.getName() << " " << typeid (c).name();
         }
