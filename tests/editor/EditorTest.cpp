@@ -609,6 +609,52 @@ TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
         EXPECT_TRUE (near (corner.getPixelAt (p.x, p.y), plateOnly.getPixelAt (at.getX() + p.x, at.getY() + p.y), 2)) << p.toString();
 }
 
+// Counts what a paint hands the renderer, and paints it as usual.
+class DrawCounter : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using Renderer = juce::LowLevelGraphicsSoftwareRenderer;
+    using Renderer::LowLevelGraphicsSoftwareRenderer;
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override { ++draws, Renderer::fillRect (r, replace); }
+    void fillRect (const juce::Rectangle<float>& r) override { ++draws, Renderer::fillRect (r); }
+    void fillRectList (const juce::RectangleList<float>& list) override { ++draws, Renderer::fillRectList (list); }
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override { ++draws, Renderer::fillPath (path, t); }
+    void drawImage (const juce::Image& image, const juce::AffineTransform& t) override { ++draws, Renderer::drawImage (image, t); }
+    void drawLine (const juce::Line<float>& line) override { ++draws, Renderer::drawLine (line); }
+    void drawGlyphs (juce::Span<const juce::uint16> glyphs, juce::Span<const juce::Point<float>> positions, const juce::AffineTransform& t) override
+    {
+        ++draws, Renderer::drawGlyphs (glyphs, positions, t);
+    }
+
+    int draws = 0;
+};
+
+TEST_F (Editor, ADisplaysRefreshPaintsTheDisplayAndNothingUnderIt)
+{
+    // The displays repaint 30 times a second, inside their sections: the window and the section
+    // must leave that part alone, so that what the refresh costs is the display's own paint.
+    for (juce::Component* display : std::initializer_list<juce::Component*> { &editor->space.tailDisplay, &editor->echo.echoView })
+    {
+        const auto area = inWindow (*display);
+        DrawCounter refresh (juce::Image (juce::Image::ARGB, 1172, 800, true));
+        {
+            juce::Graphics g (refresh);
+            g.reduceClipRegion (area);
+            editor->paintEntireComponent (g, true);
+        }
+        DrawCounter alone (juce::Image (juce::Image::ARGB, 1172, 800, true));
+        {
+            juce::Graphics g (alone);
+            g.setOrigin (area.getPosition());
+            g.reduceClipRegion (display->getLocalBounds());
+            display->paintEntireComponent (g, true);
+        }
+        EXPECT_GT (alone.draws, 0);
+        EXPECT_EQ (refresh.draws, alone.draws) << area.toString();
+    }
+}
+
 TEST_F (Editor, OpaqueChildrenCoverTheirBoundsWithWhatTheFaceplateWouldShow)
 {
     // The editor leaves the faceplate out under a child that says it is opaque: such a child must
