@@ -1,6 +1,5 @@
 #include "editor/EchoView.h"
 
-#include "editor/EchoModel.h"
 #include "processor/BlockParams.h"
 #include "ui/Plate.h"
 #include "ui/UiKit.h"
@@ -33,18 +32,23 @@ EchoView::EchoView (const ParameterReferences::Echo& echoParameters, const std::
 }
 EchoView::~EchoView() = default;
 
+display::EchoSettings EchoView::settings() const
+{
+    display::EchoSettings now;
+    now.levelPercent = echo.level.get();
+    now.repeatsPercent = echo.repeats.get();
+    now.splitPercent = echo.split.get();
+    now.ratio = (EchoRatio) echo.ratio.getIndex();
+    now.type = (EchoType) echo.type.getIndex();
+    now.wear = (Wear) echo.wear.getIndex();
+    now.timeMs = echoTimeMs (echo, hostBpm.load());
+    return now;
+}
+
 void EchoView::paint (juce::Graphics& g)
 {
-    display::EchoSettings settings;
-    settings.levelPercent = echo.level.get();
-    settings.repeatsPercent = echo.repeats.get();
-    settings.splitPercent = echo.split.get();
-    settings.ratio = (EchoRatio) echo.ratio.getIndex();
-    settings.type = (EchoType) echo.type.getIndex();
-    settings.wear = (Wear) echo.wear.getIndex();
-    settings.timeMs = echoTimeMs (echo, hostBpm.load());
-
-    const auto scene = display::echoScene (settings);
+    const auto now = settings();
+    const auto scene = display::echoScene (now);
     const auto layout = display::echoLayout (getWidth(), getHeight());
     const auto& plot = layout.plot;
     const auto window = rect (layout.window);
@@ -77,7 +81,7 @@ void EchoView::paint (juce::Graphics& g)
         g.fillRoundedRectangle (x - coreWidth * 0.5f, top, coreWidth, height, coreCorner);
     }
 
-    ui::captionRow (g, rect (layout.labels), ui::uiFont (labelFontHeight, true), display::echoNameLabel (settings), led.withAlpha (a),
+    ui::captionRow (g, rect (layout.labels), ui::uiFont (labelFontHeight, true), display::echoNameLabel (now), led.withAlpha (a),
                     display::echoTimeLabel (scene), ui::alpha (led, timeLabelAlpha));
 
     ui::paintLedGlass (g, window);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "editor/EchoModel.h"
 #include "processor/Parameters.h"
 
 // LED screen of the Echo section: the repeats the current echo settings imply.
@@ -15,6 +16,9 @@ public:
     ~EchoView() override;
 
     void paint (juce::Graphics& g) override;
+
+    // What the view draws from: the parameters and the tempo as they are now, as plain values.
+    display::EchoSettings settings() const;
 
 private:
     const ParameterReferences::Echo& echo;

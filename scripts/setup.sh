@@ -18,8 +18,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # there; the XTest headers, with which the host tests click and type on that display, and the XCB
 # headers, with which they tell one client's windows from another's; lv2info (lilv-utils), which
 # reads the LV2 bundle as LV2 hosts do; clang with libFuzzer for the fuzz targets; dpkg-dev
-# (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package; and
-# the keyring that fetch-juce.sh checks Debian 13 with.
+# (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package; the
+# keyring that fetch-juce.sh checks Debian 13 with; and universal-ctags, with which the length of
+# every function and class is measured (`ctags -x --fields=+ne`, from each tag's line to its end).
 packages=(
     build-essential cmake pkg-config ccache make
     libgtest-dev libbenchmark-dev
@@ -30,6 +31,7 @@ packages=(
     clang libclang-rt-14-dev
     dpkg-dev lintian
     debian-archive-keyring
+    universal-ctags
 )
 
 # The peers of the host benchmark, as LV2 bundles in /usr/lib/lv2: Dragonfly's Plate and Hall

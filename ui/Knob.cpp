@@ -19,14 +19,10 @@ constexpr int captionAlpha = 0xe6, disabledCaptionAlpha = 0x80;
 constexpr float captionMargin = 5.0f;
 } // namespace
 
-Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& caption,
-            juce::Colour accent, bool bipolar)
+Knob::Knob (juce::RangedAudioParameter& parameter, const juce::String& caption, juce::Colour accent, bool bipolar)
     : label (caption)
+    , attachment (parameter, slider)
 {
-    auto* parameter = state.getParameter (parameterId);
-    if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
-
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setRotaryParameters (rotaryStart, rotaryEnd, true);
     slider.setColour (juce::Slider::rotarySliderFillColourId, accent);
@@ -35,8 +31,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     slider.setMouseDragSensitivity (dragPixelsForFullRange);
     slider.getProperties().set (sliderProperty::bipolar, bipolar);
 
-    if (parameter != nullptr)
-        slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
 
     addAndMakeVisible (slider);
 }

@@ -11,9 +11,8 @@ namespace ui
 class Knob : public juce::Component
 {
 public:
-    // An unknown parameter ID leaves the knob unbound: it draws and turns but reaches nothing.
-    Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& caption,
-          juce::Colour accent, bool bipolar);
+    // Bound to `parameter` for the knob's life: its range, steps, texts and default.
+    Knob (juce::RangedAudioParameter& parameter, const juce::String& caption, juce::Colour accent, bool bipolar);
     ~Knob() override;
 
     void paint (juce::Graphics& g) override;
@@ -26,7 +25,7 @@ public:
     juce::Slider slider;
     juce::String label;
     // Declared after the slider so that it stops listening before the slider goes.
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    juce::SliderParameterAttachment attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (Knob)

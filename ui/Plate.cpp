@@ -3,6 +3,8 @@
 #include "VeskaArt.h"
 #include "ui/UiKit.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace ui
 {
 namespace
@@ -44,9 +46,11 @@ void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Re
     if (! child.isOpaque())
         return;
 
-    const auto bounds = child.getLocalBounds().toFloat();
-    const auto* parent = child.getParentComponent();
-    const auto panel = parent != nullptr ? parent->getLocalBounds().toFloat() - child.getPosition().toFloat() : bounds;
+    // The plate is laid out over the whole editor, however deep in its sections the child sits.
+    const juce::Component* editor = child.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (editor == nullptr)
+        editor = child.getParentComponent();
+    const auto panel = editor != nullptr ? child.getLocalArea (editor, editor->getLocalBounds()).toFloat() : child.getLocalBounds().toFloat();
 
     // Piece by piece: each piece is a plain rectangle to paint into, however the window's
     // corners cut the rest.

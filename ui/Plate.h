@@ -11,8 +11,10 @@ namespace ui
 // under it is not painted again whenever it repaints.
 void paintPlate (juce::Graphics& g, juce::Rectangle<float> panel, juce::Rectangle<float> area);
 
-// For an opaque child of the editor: the plate that shows through it, wherever it does not
-// cover `window`'s display window (see ui::ledWindowCover) with paint of its own. A child that
-// is not opaque paints nothing here, as the editor has painted the plate under it already.
+// For an opaque component inside the editor, at any depth: the plate that shows through it,
+// wherever it does not cover `window`'s display window (see ui::ledWindowCover) with paint of its
+// own. The plate is laid out over the editor (over the child's parent when it has no editor
+// around it). A child that is not opaque paints nothing here, as the editor has painted the plate
+// under it already.
 void paintPlateAround (juce::Graphics& g, const juce::Component& child, juce::Rectangle<float> window);
 } // namespace ui

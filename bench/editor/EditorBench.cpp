@@ -63,10 +63,22 @@ void timePainting (benchmark::State& state, Painter paintOnce)
     }
 }
 
-// The faceplate alone (plate, slots, lettering, readout, section frames), without the widgets.
+// The faceplate alone (plate, slots, lettering, readout, section frames), without the widgets:
+// the window's own paint and each section's.
 void EditorPaintFaceplate (benchmark::State& state)
 {
-    timePainting (state, [] (ReverbEditor& editor, juce::Graphics& g, juce::Rectangle<float>) { editor.paint (g); });
+    timePainting (state, [] (ReverbEditor& editor, juce::Graphics& g, juce::Rectangle<float>)
+    {
+        editor.paint (g);
+        for (juce::Component* section : std::initializer_list<juce::Component*> { &editor.header, &editor.space, &editor.creative,
+                                                                                  &editor.master, &editor.echo })
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (section->getPosition());
+            g.reduceClipRegion (section->getLocalBounds());
+            section->paint (g);
+        }
+    });
 }
 
 // The plate under the whole window (texture, shading and edge lines), and its texture alone: the
@@ -93,8 +105,9 @@ void EditorPaintRefresh (benchmark::State& state)
     ReverbEditor editor (processor);
     const float scale = (float) state.range (0);
     juce::RectangleList<int> refreshed;
-    for (auto* c : std::initializer_list<juce::Component*> { &editor.tailDisplay, &editor.echoView, &editor.inMeter, &editor.outMeter })
-        refreshed.add (c->getBounds());
+    for (auto* c : std::initializer_list<juce::Component*> { &editor.space.tailDisplay, &editor.echo.echoView, &editor.master.inMeter,
+                                                              &editor.master.outMeter })
+        refreshed.add (editor.getLocalArea (c, c->getLocalBounds()));
     auto image = canvas (editor, scale);
     paint (editor, image, scale);
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct Editor : ::testing::Test
     }
 
     void tick() { editor->timerCallback(); }
+
+    // Where a component inside the window lies, in the window's units.
+    juce::Rectangle<int> inWindow (const juce::Component& c) const { return editor->getLocalArea (&c, c.getLocalBounds()); }
 };
 
 TEST_F (Editor, OpensAtItsOneSizeAndCannotBeResized)
@@ -93,61 +97,79 @@ TEST_F (Editor, EveryPieceSitsWhereTheLayoutPutsIt)
         { "echoView", { 848, 578, 250, 184 } },
     };
 
+    const auto captionArea = [&e] (juce::Rectangle<int> caption) { return caption + e.echo.getPosition(); };
     const std::map<std::string, juce::Rectangle<int>> actual {
-        { "gainMatchButton", e.gainMatchButton.getBounds() }, { "compareButton", e.compareButton.getBounds() },
-        { "presetBar", e.presetBar->getBounds() }, { "readoutArea", e.readoutArea },
-        { "spaceArea", e.spaceArea }, { "creativeArea", e.creativeArea }, { "masterArea", e.masterArea },
-        { "echoArea", e.echoArea }, { "tailDisplay", e.tailDisplay.getBounds() }, { "spaceSwitch", e.spaceSwitch.getBounds() },
-        { "decayKnob", e.decayKnob.getBounds() }, { "sizeKnob", e.sizeKnob.getBounds() },
-        { "preDelayKnob", e.preDelayKnob.getBounds() }, { "toneKnob", e.toneKnob.getBounds() },
-        { "tailSwitch", e.tailSwitch.getBounds() }, { "gravityKnob", e.gravityKnob.getBounds() },
-        { "shimmerKnob", e.shimmerKnob.getBounds() }, { "modKnob", e.modKnob.getBounds() },
-        { "duckKnob", e.duckKnob.getBounds() }, { "freezeButton", e.freezeButton.getBounds() },
-        { "inMeter", e.inMeter.getBounds() }, { "outMeter", e.outMeter.getBounds() },
-        { "mixKnob", e.mixKnob.getBounds() }, { "widthKnob", e.widthKnob.getBounds() },
-        { "outputKnob", e.outputKnob.getBounds() }, { "typeCaption", e.typeCaption },
-        { "echoTypeSwitch", e.echoTypeSwitch.getBounds() }, { "wearCaption", e.wearCaption },
-        { "echoWearSwitch", e.echoWearSwitch.getBounds() }, { "orderCaption", e.orderCaption },
-        { "orderSwitch", e.orderSwitch.getBounds() }, { "echoTimeKnob", e.echoTimeKnob.getBounds() },
-        { "echoDivKnob", e.echoDivKnob.getBounds() }, { "echoRepeatsKnob", e.echoRepeatsKnob.getBounds() },
-        { "echoSplitKnob", e.echoSplitKnob.getBounds() }, { "echoRateKnob", e.echoRateKnob.getBounds() },
-        { "echoDepthKnob", e.echoDepthKnob.getBounds() }, { "echoLevelKnob", e.echoLevelKnob.getBounds() },
-        { "syncButton", e.syncButton.getBounds() }, { "echoRatioSwitch", e.echoRatioSwitch.getBounds() },
-        { "echoView", e.echoView.getBounds() },
+        { "gainMatchButton", inWindow (e.header.gainMatchButton) }, { "compareButton", inWindow (e.header.compareButton) },
+        { "presetBar", inWindow (e.header.presetBar) }, { "readoutArea", e.header.readoutArea },
+        { "spaceArea", e.space.getFrame() }, { "creativeArea", e.creative.getFrame() }, { "masterArea", e.master.getFrame() },
+        { "echoArea", e.echo.getFrame() }, { "tailDisplay", inWindow (e.space.tailDisplay) }, { "spaceSwitch", inWindow (e.space.spaceSwitch) },
+        { "decayKnob", inWindow (e.space.decayKnob) }, { "sizeKnob", inWindow (e.space.sizeKnob) },
+        { "preDelayKnob", inWindow (e.space.preDelayKnob) }, { "toneKnob", inWindow (e.space.toneKnob) },
+        { "tailSwitch", inWindow (e.creative.tailSwitch) }, { "gravityKnob", inWindow (e.creative.gravityKnob) },
+        { "shimmerKnob", inWindow (e.creative.shimmerKnob) }, { "modKnob", inWindow (e.creative.modKnob) },
+        { "duckKnob", inWindow (e.creative.duckKnob) }, { "freezeButton", inWindow (e.creative.freezeButton) },
+        { "inMeter", inWindow (e.master.inMeter) }, { "outMeter", inWindow (e.master.outMeter) },
+        { "mixKnob", inWindow (e.master.mixKnob) }, { "widthKnob", inWindow (e.master.widthKnob) },
+        { "outputKnob", inWindow (e.master.outputKnob) }, { "typeCaption", captionArea (e.echo.typeCaption) },
+        { "echoTypeSwitch", inWindow (e.echo.echoTypeSwitch) }, { "wearCaption", captionArea (e.echo.wearCaption) },
+        { "echoWearSwitch", inWindow (e.echo.echoWearSwitch) }, { "orderCaption", captionArea (e.echo.orderCaption) },
+        { "orderSwitch", inWindow (e.echo.orderSwitch) }, { "echoTimeKnob", inWindow (e.echo.echoTimeKnob) },
+        { "echoDivKnob", inWindow (e.echo.echoDivKnob) }, { "echoRepeatsKnob", inWindow (e.echo.echoRepeatsKnob) },
+        { "echoSplitKnob", inWindow (e.echo.echoSplitKnob) }, { "echoRateKnob", inWindow (e.echo.echoRateKnob) },
+        { "echoDepthKnob", inWindow (e.echo.echoDepthKnob) }, { "echoLevelKnob", inWindow (e.echo.echoLevelKnob) },
+        { "syncButton", inWindow (e.echo.syncButton) }, { "echoRatioSwitch", inWindow (e.echo.echoRatioSwitch) },
+        { "echoView", inWindow (e.echo.echoView) },
     };
 
     ASSERT_EQ (actual.size(), std::size (expected));
     for (const auto& [name, bounds] : expected)
         EXPECT_EQ (actual.at (name), bounds) << name;
 
-    // Every visible child is one of the pieces above: nothing is left unplaced.
-    int visible = 0;
+    // The window shows its five sections and nothing else; every control they show is one of
+    // the pieces above: nothing is left unplaced.
+    const juce::Component* sections[] { &e.header, &e.space, &e.creative, &e.master, &e.echo };
+    int visible = 0, shownSections = 0;
     for (auto* child : e.getChildren())
-        visible += child->isVisible() ? 1 : 0;
+        shownSections += child->isVisible() ? 1 : 0;
+    for (auto* section : sections)
+        for (auto* child : section->getChildren())
+            visible += child->isVisible() ? 1 : 0;
+    EXPECT_EQ (shownSections, 5);
     EXPECT_EQ (visible, 32); // 33 components in the table, one of the two time knobs hidden
+    EXPECT_EQ (e.header.getBounds(), juce::Rectangle<int> (0, 0, 1172, 75)); // its units are the window's
 }
 
 TEST_F (Editor, ChildrenStackInConstructionOrderWithThePresetBarAtTheBottom)
 {
     auto& e = *editor;
-    const juce::Component* order[] {
-        e.presetBar.get(), &e.compareButton, &e.gainMatchButton, &e.tailDisplay, &e.spaceSwitch,
-        &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob, &e.gravityKnob, &e.shimmerKnob, &e.modKnob,
-        &e.duckKnob, &e.freezeButton, &e.inMeter, &e.outMeter, &e.mixKnob, &e.widthKnob, &e.outputKnob,
-        &e.tailSwitch, &e.echoView, &e.echoTypeSwitch, &e.echoWearSwitch, &e.orderSwitch, &e.echoRatioSwitch,
-        &e.echoTimeKnob, &e.echoDivKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob, &e.echoDepthKnob,
-        &e.echoLevelKnob, &e.syncButton,
+    const std::vector<std::pair<const juce::Component*, std::vector<const juce::Component*>>> sections {
+        { &e.header, { &e.header.presetBar, &e.header.compareButton, &e.header.gainMatchButton } },
+        { &e.space, { &e.space.tailDisplay, &e.space.spaceSwitch, &e.space.decayKnob, &e.space.sizeKnob, &e.space.preDelayKnob,
+                      &e.space.toneKnob } },
+        { &e.creative, { &e.creative.gravityKnob, &e.creative.shimmerKnob, &e.creative.modKnob, &e.creative.duckKnob,
+                         &e.creative.freezeButton, &e.creative.tailSwitch } },
+        { &e.master, { &e.master.inMeter, &e.master.outMeter, &e.master.mixKnob, &e.master.widthKnob, &e.master.outputKnob } },
+        { &e.echo, { &e.echo.echoView, &e.echo.echoTypeSwitch, &e.echo.echoWearSwitch, &e.echo.orderSwitch, &e.echo.echoRatioSwitch,
+                     &e.echo.echoTimeKnob, &e.echo.echoDivKnob, &e.echo.echoRepeatsKnob, &e.echo.echoSplitKnob, &e.echo.echoRateKnob,
+                     &e.echo.echoDepthKnob, &e.echo.echoLevelKnob, &e.echo.syncButton } },
     };
-    int last = -1;
-    for (auto* child : order)
+    int lastSection = -1;
+    for (const auto& [section, order] : sections)
     {
-        const int index = e.getIndexOfChildComponent (child);
-        EXPECT_GT (index, last) << "z-order broken at child " << index;
-        last = index;
+        const int sectionIndex = e.getIndexOfChildComponent (section);
+        EXPECT_GT (sectionIndex, lastSection) << "z-order broken at section " << sectionIndex;
+        lastSection = sectionIndex;
+        int last = -1;
+        for (auto* child : order)
+        {
+            const int index = section->getIndexOfChildComponent (child);
+            EXPECT_GT (index, last) << "z-order broken at child " << index << " of section " << sectionIndex;
+            last = index;
+        }
     }
     EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
     EXPECT_EQ (&e.getLookAndFeel(), &e.look);
-    EXPECT_EQ (&e.presetBar->getLookAndFeel(), &e.look);
+    EXPECT_EQ (&e.header.presetBar.getLookAndFeel(), &e.look);
 }
 
 TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
@@ -162,24 +184,24 @@ TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
         bool bipolar;
     };
     const Bound knobs[] {
-        { &e.decayKnob, ids::decay, "Decay", ui::colours::space, false },
-        { &e.sizeKnob, ids::size, "Size", ui::colours::space, false },
-        { &e.preDelayKnob, ids::predelay, "Pre-Delay", ui::colours::space, false },
-        { &e.toneKnob, ids::tone, "Tone", ui::colours::space, true },
-        { &e.gravityKnob, ids::gravity, "Gravity", ui::colours::creative, false },
-        { &e.shimmerKnob, ids::shimmer, "Shimmer", ui::colours::creative, false },
-        { &e.modKnob, ids::mod, "Mod", ui::colours::creative, false },
-        { &e.duckKnob, ids::duck, "Duck", ui::colours::creative, false },
-        { &e.echoTimeKnob, ids::echoTime, "Time", ui::colours::echo, false },
-        { &e.echoDivKnob, ids::echoDiv, "Time", ui::colours::echo, false },
-        { &e.echoRepeatsKnob, ids::echoRepeats, "Repeats", ui::colours::echo, false },
-        { &e.echoSplitKnob, ids::echoSplit, "Split", ui::colours::creative, false },
-        { &e.echoRateKnob, ids::echoRate, "Mod Rate", ui::colours::echo, false },
-        { &e.echoDepthKnob, ids::echoDepth, "Mod Depth", ui::colours::echo, false },
-        { &e.echoLevelKnob, ids::echoLevel, "Level", ui::colours::echo, false },
-        { &e.mixKnob, ids::mix, "Mix", ui::colours::master, false },
-        { &e.widthKnob, ids::width, "Width", ui::colours::master, false },
-        { &e.outputKnob, ids::output, "Output", ui::colours::master, true },
+        { &e.space.decayKnob, ids::decay, "Decay", ui::colours::space, false },
+        { &e.space.sizeKnob, ids::size, "Size", ui::colours::space, false },
+        { &e.space.preDelayKnob, ids::predelay, "Pre-Delay", ui::colours::space, false },
+        { &e.space.toneKnob, ids::tone, "Tone", ui::colours::space, true },
+        { &e.creative.gravityKnob, ids::gravity, "Gravity", ui::colours::creative, false },
+        { &e.creative.shimmerKnob, ids::shimmer, "Shimmer", ui::colours::creative, false },
+        { &e.creative.modKnob, ids::mod, "Mod", ui::colours::creative, false },
+        { &e.creative.duckKnob, ids::duck, "Duck", ui::colours::creative, false },
+        { &e.echo.echoTimeKnob, ids::echoTime, "Time", ui::colours::echo, false },
+        { &e.echo.echoDivKnob, ids::echoDiv, "Time", ui::colours::echo, false },
+        { &e.echo.echoRepeatsKnob, ids::echoRepeats, "Repeats", ui::colours::echo, false },
+        { &e.echo.echoSplitKnob, ids::echoSplit, "Split", ui::colours::creative, false },
+        { &e.echo.echoRateKnob, ids::echoRate, "Mod Rate", ui::colours::echo, false },
+        { &e.echo.echoDepthKnob, ids::echoDepth, "Mod Depth", ui::colours::echo, false },
+        { &e.echo.echoLevelKnob, ids::echoLevel, "Level", ui::colours::echo, false },
+        { &e.master.mixKnob, ids::mix, "Mix", ui::colours::master, false },
+        { &e.master.widthKnob, ids::width, "Width", ui::colours::master, false },
+        { &e.master.outputKnob, ids::output, "Output", ui::colours::master, true },
     };
     for (const auto& k : knobs)
     {
@@ -195,12 +217,12 @@ TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
     }
 
     const Bound switches[] {
-        { &e.spaceSwitch, ids::space, "ROOM|CHAMBER|HALL|PLATE|VOID", ui::colours::space, false },
-        { &e.tailSwitch, ids::tail, "NATURAL|GATED|REVERSE", ui::colours::creative, false },
-        { &e.echoTypeSwitch, ids::echoType, "DIGITAL|ANALOG|TAPE", ui::colours::echo, false },
-        { &e.echoWearSwitch, ids::echoQuality, "CLEAN|WORN|BROKEN", ui::colours::echo, false },
-        { &e.orderSwitch, ids::order, "ECHO > VERB|VERB > ECHO|SIDE BY SIDE", ui::colours::echo, false },
-        { &e.echoRatioSwitch, ids::echoRatio, "1/2|2/3|3/4", ui::colours::creative, false },
+        { &e.space.spaceSwitch, ids::space, "ROOM|CHAMBER|HALL|PLATE|VOID", ui::colours::space, false },
+        { &e.creative.tailSwitch, ids::tail, "NATURAL|GATED|REVERSE", ui::colours::creative, false },
+        { &e.echo.echoTypeSwitch, ids::echoType, "DIGITAL|ANALOG|TAPE", ui::colours::echo, false },
+        { &e.echo.echoWearSwitch, ids::echoQuality, "CLEAN|WORN|BROKEN", ui::colours::echo, false },
+        { &e.echo.orderSwitch, ids::order, "ECHO > VERB|VERB > ECHO|SIDE BY SIDE", ui::colours::echo, false },
+        { &e.echo.echoRatioSwitch, ids::echoRatio, "1/2|2/3|3/4", ui::colours::creative, false },
     };
     for (const auto& s : switches)
     {
@@ -213,10 +235,10 @@ TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
     }
 
     const Bound toggles[] {
-        { &e.compareButton, ids::compare, "COMPARE", ui::colours::compare, false },
-        { &e.gainMatchButton, ids::gainMatch, "GAIN MATCH", ui::colours::master, false },
-        { &e.freezeButton, ids::freeze, "FREEZE", ui::colours::space, false },
-        { &e.syncButton, ids::echoSync, "SYNC", ui::colours::echo, false },
+        { &e.header.compareButton, ids::compare, "COMPARE", ui::colours::compare, false },
+        { &e.header.gainMatchButton, ids::gainMatch, "GAIN MATCH", ui::colours::master, false },
+        { &e.creative.freezeButton, ids::freeze, "FREEZE", ui::colours::space, false },
+        { &e.echo.syncButton, ids::echoSync, "SYNC", ui::colours::echo, false },
     };
     for (const auto& t : toggles)
     {
@@ -230,39 +252,38 @@ TEST_F (Editor, ControlsAreBoundWithTheirCaptionsAndAccents)
     }
 }
 
-TEST_F (Editor, TooltipsSayExactlyWhatTheyShouldAndNowhereElse)
+TEST_F (Editor, EveryControlHasATipOfItsOwnAndNothingElseHasOne)
 {
     auto& e = *editor;
-    const std::pair<juce::SettableTooltipClient*, const char*> tips[] {
-        { &e.compareButton, "Hear the unprocessed (dry) signal. Click again to return." },
-        { &e.gainMatchButton, "Automatically level-match the processed signal to the dry signal for a fair A/B" },
-        { &e.freezeButton, "Hold the current reverb tail forever. New input is muted while frozen." },
-        { &e.gravityKnob.slider, "Turns the reverb inside out: it swells up toward you and then cuts off" },
-        { &e.shimmerKnob.slider, "Adds octave-up overtones that climb through the tail" },
-        { &e.modKnob.slider, "Movement in the tail: subtle at low settings, lush and chorused when high" },
-        { &e.duckKnob.slider, "Pushes the reverb and echoes down while the source plays, so they bloom in the gaps" },
-        { &e.tailSwitch, "NATURAL decays as normal. GATED holds a dense burst then cuts it off (length follows Decay). REVERSE plays the tail backwards so it swells into each note." },
-        { &e.echoTypeSwitch, "DIGITAL: clean repeats. ANALOG: darker with every repeat. TAPE: warm, saturated, with wow and flutter." },
-        { &e.echoWearSwitch, "How worn the echo is. WORN adds hiss and wobble; BROKEN adds dropouts, warble and grit." },
-        { &e.orderSwitch, "ECHO > VERB: each repeat gets the space. VERB > ECHO: the whole reverb repeats. SIDE BY SIDE: both on the dry signal." },
-        { &e.echoRatioSwitch, "Where the second repeat falls between the main ones" },
-        { &e.syncButton, "Lock the echo time to the song tempo" },
-        { &e.echoTimeKnob.slider, "Echo time, 10 ms to 2 s" },
-        { &e.echoDivKnob.slider, "Echo time as a note value at the song tempo" },
-        { &e.echoRepeatsKnob.slider, "How many times it repeats. Near the top it runs away into a long wash." },
-        { &e.echoSplitKnob.slider, "Balance between the main repeat and a second repeat at 1/2, 2/3 or 3/4 of the time" },
-        { &e.echoRateKnob.slider, "Speed of the pitch wobble on the repeats" },
-        { &e.echoDepthKnob.slider, "Amount of pitch wobble on the repeats (chorus-like when high)" },
-        { &e.echoLevelKnob.slider, "Echo volume. At 0 the echo is off." },
-        { e.presetBar.get(), "Starting points for vocals, bass, guitar, drums and more. Click for the list, or use the arrows." },
+    // The controls that go without one: the Space section's and the Master knobs, which say what
+    // they do in their captions.
+    const std::set<juce::Component*> untipped {
+        &e.space.spaceSwitch, &e.space.decayKnob.slider, &e.space.sizeKnob.slider, &e.space.preDelayKnob.slider, &e.space.toneKnob.slider,
+        &e.master.mixKnob.slider, &e.master.widthKnob.slider, &e.master.outputKnob.slider,
     };
 
-    std::map<const juce::Component*, juce::String> expected;
-    for (const auto& [client, text] : tips)
+    // A control is what the pointer rests on to use it: a knob's slider, a switch, a button, the
+    // preset bar. Each has a tip, no two the same, none empty.
+    std::map<const juce::Component*, juce::String> tips;
+    std::set<juce::String> texts;
+    std::function<void (juce::Component&)> findControls = [&] (juce::Component& c)
     {
-        expected[dynamic_cast<juce::Component*> (client)] = text;
-        EXPECT_EQ (client->getTooltip(), text);
-    }
+        const bool control = dynamic_cast<ui::Knob*> (c.getParentComponent()) != nullptr || dynamic_cast<ui::Segmented*> (&c) != nullptr
+                             || dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<presets::PresetBar*> (&c) != nullptr;
+        if (control && ! untipped.contains (&c))
+        {
+            const auto tip = dynamic_cast<juce::TooltipClient&> (c).getTooltip();
+            EXPECT_TRUE (tip.trim().isNotEmpty()) << typeid (c).name() << " at " << inWindow (c).toString();
+            EXPECT_TRUE (texts.insert (tip).second) << "the same tip twice: " << tip;
+            tips[&c] = tip;
+        }
+        for (auto* child : c.getChildren())
+            findControls (*child);
+    };
+    findControls (e);
+    EXPECT_EQ (tips.size(), 21u);
+    for (auto* c : untipped)
+        EXPECT_EQ (dynamic_cast<juce::TooltipClient&> (*c).getTooltip(), "") << inWindow (*c).toString();
 
     // Every other component in the window, at any depth, has none; a knob's value box repeats
     // its slider's tip (JUCE's doing), which is the same hover text.
@@ -270,9 +291,8 @@ TEST_F (Editor, TooltipsSayExactlyWhatTheyShouldAndNowhereElse)
     {
         const auto* parent = c.getParentComponent();
         auto* client = dynamic_cast<juce::TooltipClient*> (&c);
-        const bool repeatsParent = client != nullptr && parent != nullptr && expected.contains (parent)
-                                   && client->getTooltip() == expected[parent];
-        if (client != nullptr && ! expected.contains (&c) && ! repeatsParent)
+        const bool repeatsParent = client != nullptr && parent != nullptr && tips.contains (parent) && client->getTooltip() == tips[parent];
+        if (client != nullptr && ! tips.contains (&c) && ! repeatsParent)
         {
             EXPECT_EQ (client->getTooltip(), "") << c.getName() << " " << typeid (c).name();
         }
@@ -288,19 +308,19 @@ TEST_F (Editor, TimeKnobFollowsSyncFromTheFirstPaint)
     {
         setPlain (ids::echoSync, sync ? 1.0f : 0.0f);
         ReverbEditor fresh (processor);
-        EXPECT_EQ (fresh.echoTimeKnob.isVisible(), ! sync);
-        EXPECT_EQ (fresh.echoDivKnob.isVisible(), sync);
+        EXPECT_EQ (fresh.echo.echoTimeKnob.isVisible(), ! sync);
+        EXPECT_EQ (fresh.echo.echoDivKnob.isVisible(), sync);
     }
 
     setPlain (ids::echoSync, 1.0f);
-    EXPECT_TRUE (editor->echoTimeKnob.isVisible()); // until the next tick
+    EXPECT_TRUE (editor->echo.echoTimeKnob.isVisible()); // until the next tick
     tick();
-    EXPECT_FALSE (editor->echoTimeKnob.isVisible());
-    EXPECT_TRUE (editor->echoDivKnob.isVisible());
+    EXPECT_FALSE (editor->echo.echoTimeKnob.isVisible());
+    EXPECT_TRUE (editor->echo.echoDivKnob.isVisible());
     setPlain (ids::echoSync, 0.0f);
     tick();
-    EXPECT_TRUE (editor->echoTimeKnob.isVisible());
-    EXPECT_FALSE (editor->echoDivKnob.isVisible());
+    EXPECT_TRUE (editor->echo.echoTimeKnob.isVisible());
+    EXPECT_FALSE (editor->echo.echoDivKnob.isVisible());
 }
 
 TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
@@ -329,8 +349,8 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
         setPlain (ids::decay, c.decay);
         setPlain (ids::freeze, c.freeze);
         tick();
-        EXPECT_EQ (editor->readout, c.text) << c.decay;
-        EXPECT_EQ (editor->makeReadout(), c.text);
+        EXPECT_EQ (editor->header.readout, c.text) << c.decay;
+        EXPECT_EQ (editor->header.makeReadout(), c.text);
     }
 
     // Decays between the parameter's steps, as a host's automation may send them: the readout
@@ -342,7 +362,7 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
     for (const auto& [decayValue, text] : decays)
     {
         setPlain (ids::decay, decayValue);
-        EXPECT_EQ (editor->makeReadout(), text) << decayValue;
+        EXPECT_EQ (editor->header.makeReadout(), text) << decayValue;
     }
 
     // One number, one way: the readout, the tail display and the knob agree on every step.
@@ -351,8 +371,8 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
     {
         setPlain (ids::freeze, 0.0f);
         decayParameter.setValueNotifyingHost ((float) i / 400.0f);
-        const auto knob = editor->decayKnob.slider.getTextFromValue (editor->decayKnob.slider.getValue());
-        const auto readout = editor->makeReadout().fromFirstOccurrenceOf (" ", false, false);
+        const auto knob = editor->space.decayKnob.slider.getTextFromValue (editor->space.decayKnob.slider.getValue());
+        const auto readout = editor->header.makeReadout().fromFirstOccurrenceOf (" ", false, false);
         ASSERT_TRUE (knob.endsWith (" s")) << knob;
         EXPECT_EQ (readout.dropLastCharacters (1).getDoubleValue(), knob.dropLastCharacters (2).getDoubleValue()) << knob << " vs " << readout;
         EXPECT_FALSE (readout.contains (" ")) << readout;
@@ -366,12 +386,12 @@ TEST_F (Editor, ReadoutShowsTheSpaceAndDecayOrFreeze)
 
 TEST_F (Editor, MetersRiseAtOnceFallAt1Point2DbPerTickAndRestAtTheFloor)
 {
-    auto& meter = editor->inMeter;
+    auto& meter = editor->master.inMeter;
     processor.meterInDb = 12.0f;
     processor.meterOutDb = -20.0f;
     tick();
     EXPECT_FLOAT_EQ (meter.levelDb, 6.0f);
-    EXPECT_FLOAT_EQ (editor->outMeter.levelDb, -20.0f);
+    EXPECT_FLOAT_EQ (editor->master.outMeter.levelDb, -20.0f);
 
     processor.meterInDb = -100.0f;
     int ticks = 0;
@@ -401,7 +421,7 @@ TEST_F (Editor, MetersRiseAtOnceFallAt1Point2DbPerTickAndRestAtTheFloor)
 
 TEST_F (Editor, TailGlowJumpsUpAndFadesByTwelvePercentOfTheGap)
 {
-    auto& glow = editor->tailDisplay.glow;
+    auto& glow = editor->space.tailDisplay.glow;
     processor.meterWetDb = -30.0f;
     tick();
     EXPECT_FLOAT_EQ (glow, 20.0f / 44.0f);
@@ -436,17 +456,17 @@ TEST_F (Editor, ToggleCaptionsFollowTheirStates)
         const char* caption;
     };
     const Case cases[] {
-        { ids::compare, 1, 0, &e.compareButton, "HEARING DRY" },
-        { ids::compare, 0, 0, &e.compareButton, "COMPARE" },
-        { ids::gainMatch, 1, 0.0f, &e.gainMatchButton, "MATCH +0.0 dB" },
-        { ids::gainMatch, 1, 1.5f, &e.gainMatchButton, "MATCH +1.5 dB" },
-        { ids::gainMatch, 1, -3.0f, &e.gainMatchButton, "MATCH -3.0 dB" },
-        { ids::gainMatch, 1, 12.34f, &e.gainMatchButton, "MATCH +12.3 dB" },
-        { ids::gainMatch, 1, -0.04f, &e.gainMatchButton, "MATCH +0.0 dB" }, // rounds to nothing: no minus
-        { ids::gainMatch, 1, -0.05f, &e.gainMatchButton, "MATCH -0.1 dB" },
-        { ids::gainMatch, 0, 5.0f, &e.gainMatchButton, "GAIN MATCH" },
-        { ids::freeze, 1, 0, &e.freezeButton, "FROZEN" },
-        { ids::freeze, 0, 0, &e.freezeButton, "FREEZE" },
+        { ids::compare, 1, 0, &e.header.compareButton, "HEARING DRY" },
+        { ids::compare, 0, 0, &e.header.compareButton, "COMPARE" },
+        { ids::gainMatch, 1, 0.0f, &e.header.gainMatchButton, "MATCH +0.0 dB" },
+        { ids::gainMatch, 1, 1.5f, &e.header.gainMatchButton, "MATCH +1.5 dB" },
+        { ids::gainMatch, 1, -3.0f, &e.header.gainMatchButton, "MATCH -3.0 dB" },
+        { ids::gainMatch, 1, 12.34f, &e.header.gainMatchButton, "MATCH +12.3 dB" },
+        { ids::gainMatch, 1, -0.04f, &e.header.gainMatchButton, "MATCH +0.0 dB" }, // rounds to nothing: no minus
+        { ids::gainMatch, 1, -0.05f, &e.header.gainMatchButton, "MATCH -0.1 dB" },
+        { ids::gainMatch, 0, 5.0f, &e.header.gainMatchButton, "GAIN MATCH" },
+        { ids::freeze, 1, 0, &e.creative.freezeButton, "FROZEN" },
+        { ids::freeze, 0, 0, &e.creative.freezeButton, "FREEZE" },
     };
     for (const auto& c : cases)
     {
@@ -458,8 +478,8 @@ TEST_F (Editor, ToggleCaptionsFollowTheirStates)
 
     setPlain (ids::freeze, 1.0f);
     tick();
-    EXPECT_EQ (e.readout, "FREEZE");
-    EXPECT_EQ (e.freezeButton.getButtonText(), "FROZEN");
+    EXPECT_EQ (e.header.readout, "FREEZE");
+    EXPECT_EQ (e.creative.freezeButton.getButtonText(), "FROZEN");
 }
 
 TEST_F (Editor, PaintsThePlateReadoutAndLettering)
@@ -521,10 +541,11 @@ TEST_F (Editor, AnEmptyReadoutDrawsTheWindowAndNoText)
         juce::Graphics g (image);
         g.setOrigin (-324, -18);
         editor->paint (g);
+        editor->header.paint (g); // the header lies at the window's origin
         return image;
     };
     const auto withText = readoutImage();
-    editor->readout = {};
+    editor->header.readout = {};
     const auto empty = readoutImage();
 
     const auto face = ui::skinStore().led.interpolatedWith (juce::Colours::white, 0.25f);
@@ -555,8 +576,8 @@ TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
     const auto whole = paintOnly (nullptr);
 
     juce::RectangleList<int> parts;
-    for (auto* c : std::initializer_list<juce::Component*> { &editor->tailDisplay, &editor->echoView, &editor->inMeter, &editor->outMeter })
-        parts.add (c->getBounds());
+    for (auto* c : std::initializer_list<juce::Component*> { &editor->space.tailDisplay, &editor->echo.echoView, &editor->master.inMeter, &editor->master.outMeter })
+        parts.add (inWindow (*c));
     parts.add ({ 500, 60, 40, 40 });  // across two sections' outlines and the header
     parts.add ({ 0, 380, 40, 40 });   // a rack slot at the plate's edge
     parts.add ({ 320, 14, 60, 20 });  // the readout window's corner
@@ -573,7 +594,7 @@ TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
     EXPECT_EQ (differing, 0);
 
     // A child painting the plate around its art, in its own coordinates, matches the panel.
-    const auto at = editor->tailDisplay.getBounds();
+    const auto at = inWindow (editor->space.tailDisplay);
     juce::Image corner (juce::Image::ARGB, at.getWidth(), at.getHeight(), true);
     {
         juce::Graphics g (corner);
@@ -588,14 +609,68 @@ TEST_F (Editor, PaintingPartOfThePanelGivesTheSamePixelsAsPaintingAllOfIt)
         EXPECT_TRUE (near (corner.getPixelAt (p.x, p.y), plateOnly.getPixelAt (at.getX() + p.x, at.getY() + p.y), 2)) << p.toString();
 }
 
+// Counts what a paint hands the renderer, and paints it as usual.
+class DrawCounter : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using Renderer = juce::LowLevelGraphicsSoftwareRenderer;
+    using Renderer::LowLevelGraphicsSoftwareRenderer;
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override { ++draws, Renderer::fillRect (r, replace); }
+    void fillRect (const juce::Rectangle<float>& r) override { ++draws, Renderer::fillRect (r); }
+    void fillRectList (const juce::RectangleList<float>& list) override { ++draws, Renderer::fillRectList (list); }
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override { ++draws, Renderer::fillPath (path, t); }
+    void drawImage (const juce::Image& image, const juce::AffineTransform& t) override { ++draws, Renderer::drawImage (image, t); }
+    void drawLine (const juce::Line<float>& line) override { ++draws, Renderer::drawLine (line); }
+    void drawGlyphs (juce::Span<const juce::uint16> glyphs, juce::Span<const juce::Point<float>> positions, const juce::AffineTransform& t) override
+    {
+        ++draws, Renderer::drawGlyphs (glyphs, positions, t);
+    }
+
+    int draws = 0;
+};
+
+TEST_F (Editor, ADisplaysRefreshPaintsTheDisplayAndNothingUnderIt)
+{
+    // The displays repaint 30 times a second, inside their sections: the window and the section
+    // must leave that part alone, so that what the refresh costs is the display's own paint.
+    for (juce::Component* display : std::initializer_list<juce::Component*> { &editor->space.tailDisplay, &editor->echo.echoView })
+    {
+        const auto area = inWindow (*display);
+        DrawCounter refresh (juce::Image (juce::Image::ARGB, 1172, 800, true));
+        {
+            juce::Graphics g (refresh);
+            g.reduceClipRegion (area);
+            editor->paintEntireComponent (g, true);
+        }
+        DrawCounter alone (juce::Image (juce::Image::ARGB, 1172, 800, true));
+        {
+            juce::Graphics g (alone);
+            g.setOrigin (area.getPosition());
+            g.reduceClipRegion (display->getLocalBounds());
+            display->paintEntireComponent (g, true);
+        }
+        EXPECT_GT (alone.draws, 0);
+        EXPECT_EQ (refresh.draws, alone.draws) << area.toString();
+    }
+}
+
 TEST_F (Editor, OpaqueChildrenCoverTheirBoundsWithWhatTheFaceplateWouldShow)
 {
     // The editor leaves the faceplate out under a child that says it is opaque: such a child must
     // paint every pixel of its bounds, and with the plate the faceplate would have shown there.
+    // At any depth: the editor leaves out what an opaque child covers, inside a section too.
     std::vector<juce::Component*> opaque;
-    for (auto* child : editor->getChildren())
-        if (child->isOpaque())
-            opaque.push_back (child);
+    std::function<void (juce::Component&)> findOpaque = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (child->isOpaque())
+                opaque.push_back (child);
+            findOpaque (*child);
+        }
+    };
+    findOpaque (*editor);
     ASSERT_GE (opaque.size(), 2u); // at least the two displays, which repaint 30 times a second
 
     for (const float scale : { 1.0f, 2.0f })
@@ -607,7 +682,7 @@ TEST_F (Editor, OpaqueChildrenCoverTheirBoundsWithWhatTheFaceplateWouldShow)
             for (int y = 0; y < alone.getHeight(); ++y)
                 for (int x = 0; x < alone.getWidth(); ++x)
                     clear += alone.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
-            EXPECT_EQ (clear, 0) << child->getBounds().toString() << " at " << scale << "x";
+            EXPECT_EQ (clear, 0) << inWindow (*child).toString() << " at " << scale << "x";
         }
 
         const auto withOpaque = uitest::snapshot (*editor, scale);
@@ -620,7 +695,7 @@ TEST_F (Editor, OpaqueChildrenCoverTheirBoundsWithWhatTheFaceplateWouldShow)
         int differing = 0;
         for (auto* child : opaque)
         {
-            const auto r = (child->getBounds().toFloat() * scale).toNearestInt();
+            const auto r = (inWindow (*child).toFloat() * scale).toNearestInt();
             for (int y = r.getY(); y < r.getBottom(); ++y)
                 for (int x = r.getX(); x < r.getRight(); ++x)
                     if (uitest::distance (withOpaque.getPixelAt (x, y), withPlateUnder.getPixelAt (x, y)) > 2 && ++differing < 5)

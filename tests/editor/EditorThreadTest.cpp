@@ -62,7 +62,7 @@ TEST (EditorThreads, OpensAndClosesWhileAudioRunsAndParametersMove)
         if (menus && i % 3 == 0)
         {
             // Click the middle of the preset bar: the menu opens and stays open at close.
-            auto& bar = *panel.presetBar;
+            auto& bar = panel.header.presetBar;
             bar.mouseDown (uitest::mouse (bar, bar.getLocalBounds().getCentre().toFloat()));
             EXPECT_TRUE (bar.menuOpen);
         }

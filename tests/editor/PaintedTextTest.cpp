@@ -103,28 +103,28 @@ struct PaintedText : ::testing::Test
     {
         auto& e = *editor;
         std::vector<Expected> all;
-        for (auto* knob : { &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob, &e.gravityKnob, &e.shimmerKnob, &e.modKnob,
-                            &e.duckKnob, &e.echoTimeKnob, &e.echoDivKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob,
-                            &e.echoDepthKnob, &e.echoLevelKnob, &e.mixKnob, &e.widthKnob, &e.outputKnob })
+        for (auto* knob : { &e.space.decayKnob, &e.space.sizeKnob, &e.space.preDelayKnob, &e.space.toneKnob, &e.creative.gravityKnob, &e.creative.shimmerKnob, &e.creative.modKnob,
+                            &e.creative.duckKnob, &e.echo.echoTimeKnob, &e.echo.echoDivKnob, &e.echo.echoRepeatsKnob, &e.echo.echoSplitKnob, &e.echo.echoRateKnob,
+                            &e.echo.echoDepthKnob, &e.echo.echoLevelKnob, &e.master.mixKnob, &e.master.widthKnob, &e.master.outputKnob })
             if (knob->isVisible())
             {
                 all.push_back (knobCaption (*knob));
                 all.push_back (valueBox (*knob));
             }
-        for (auto* s : { &e.spaceSwitch, &e.tailSwitch, &e.echoTypeSwitch, &e.echoWearSwitch, &e.orderSwitch, &e.echoRatioSwitch })
+        for (auto* s : { &e.space.spaceSwitch, &e.creative.tailSwitch, &e.echo.echoTypeSwitch, &e.echo.echoWearSwitch, &e.echo.orderSwitch, &e.echo.echoRatioSwitch })
             for (const auto& caption : segmentCaptions (*s))
                 all.push_back (caption);
-        for (auto* b : { &e.compareButton, &e.gainMatchButton, &e.freezeButton, &e.syncButton })
+        for (auto* b : { &e.header.compareButton, &e.header.gainMatchButton, &e.creative.freezeButton, &e.echo.syncButton })
             all.push_back (toggleCaption (*b));
-        for (auto* m : { &e.inMeter, &e.outMeter })
+        for (auto* m : { &e.master.inMeter, &e.master.outMeter })
             all.push_back ({ m->label, inEditor (*m, { 0.0f, 0.0f, 28.0f, (float) m->getHeight() + 1.0f }) });
-        for (const auto& [area, text] : { std::pair { e.typeCaption, "TYPE" }, { e.wearCaption, "WEAR" }, { e.orderCaption, "ORDER" } })
-            all.push_back ({ text, area.toFloat().withTrimmedBottom (-1.0f) });
+        for (const auto& [area, text] : { std::pair { e.echo.typeCaption, "TYPE" }, { e.echo.wearCaption, "WEAR" }, { e.echo.orderCaption, "ORDER" } })
+            all.push_back ({ text, inEditor (e.echo, area.toFloat().withTrimmedBottom (-1.0f)) });
 
         // Section headings: title and subtitle share the row right of the accent tab.
         const std::tuple<juce::Rectangle<int>, const char*, const char*> sections[] {
-            { e.spaceArea, "SPACE", "ROOMS, HALLS, PLATES, THE VOID" }, { e.creativeArea, "CREATIVE", "BEND IT" },
-            { e.masterArea, "MASTER", "" }, { e.echoArea, "ECHO", "REPEATS INTO THE SPACE" },
+            { e.space.getFrame(), "SPACE", "ROOMS, HALLS, PLATES, THE VOID" }, { e.creative.getFrame(), "CREATIVE", "BEND IT" },
+            { e.master.getFrame(), "MASTER", "" }, { e.echo.getFrame(), "ECHO", "REPEATS INTO THE SPACE" },
         };
         for (const auto& [area, title, subtitle] : sections)
         {
@@ -136,7 +136,7 @@ struct PaintedText : ::testing::Test
         }
         all.push_back ({ "VESKA2", { 66.0f, 10.0f, 1040.0f, 33.0f } });
         all.push_back ({ "REAL SPACES + DEEP VOID", { 66.0f, 46.0f, 1040.0f, 15.0f } });
-        all.push_back ({ e.readout, e.readoutArea.toFloat() });
+        all.push_back ({ e.header.readout, e.header.readoutArea.toFloat() });
         return all;
     }
 
@@ -186,7 +186,7 @@ TEST_F (PaintedText, EveryValueBoxAndCaptionAtItsWidest)
     setPlain (ids::freeze, 1.0f);
     processor.gainMatchDb = -0.04f;
     editor->timerCallback();
-    EXPECT_EQ (editor->gainMatchButton.getButtonText(), "MATCH +0.0 dB");
+    EXPECT_EQ (editor->header.gainMatchButton.getButtonText(), "MATCH +0.0 dB");
     expectWholeAndInside (everyCaption());
 }
 
@@ -198,11 +198,11 @@ TEST_F (PaintedText, TheReadoutForEverySpaceAndDecay)
             setPlain (ids::space, (float) space);
             setPlain (ids::decay, decay);
             editor->timerCallback();
-            SCOPED_TRACE (editor->readout);
-            expectWholeAndInside ({ { editor->readout, editor->readoutArea.toFloat() } });
+            SCOPED_TRACE (editor->header.readout);
+            expectWholeAndInside ({ { editor->header.readout, editor->header.readoutArea.toFloat() } });
         }
     setPlain (ids::freeze, 1.0f);
-    expectWholeAndInside ({ { "FREEZE", editor->readoutArea.toFloat() } });
+    expectWholeAndInside ({ { "FREEZE", editor->header.readoutArea.toFloat() } });
 }
 
 TEST_F (PaintedText, DisplayLabelsAtTheirLongestStayInTheirRowApart)
@@ -230,7 +230,7 @@ TEST_F (PaintedText, DisplayLabelsAtTheirLongestStayInTheirRowApart)
         setPlain (ids::tail, c.tail);
         setPlain (ids::freeze, c.freeze);
         setPlain (ids::decay, c.decay);
-        expectWholeAndInside (displayLabels (editor->tailDisplay, tailRow, c.left, c.right));
+        expectWholeAndInside (displayLabels (editor->space.tailDisplay, tailRow, c.left, c.right));
     }
 
     setPlain (ids::echoLevel, 50.0f);
@@ -239,7 +239,7 @@ TEST_F (PaintedText, DisplayLabelsAtTheirLongestStayInTheirRowApart)
     for (const auto& [time, text] : { std::pair { 999.9f, "999.9 ms" }, { 1999.0f, "2.00 s" } })
     {
         setPlain (ids::echoTime, time);
-        expectWholeAndInside (displayLabels (editor->echoView, echoRow, "DIGITAL / BROKEN", text));
+        expectWholeAndInside (displayLabels (editor->echo.echoView, echoRow, "DIGITAL / BROKEN", text));
     }
 
     // Left and right never run into each other.
@@ -260,7 +260,7 @@ TEST_F (PaintedText, DisplayLabelsAtTheirLongestStayInTheirRowApart)
 
 TEST_F (PaintedText, EveryPresetNameAndCategoryInTheBar)
 {
-    auto& bar = *editor->presetBar;
+    auto& bar = editor->header.presetBar;
     for (int i = 0; i < processor.bank.size(); ++i)
     {
         processor.bank.load (i);

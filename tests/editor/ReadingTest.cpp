@@ -85,8 +85,8 @@ TEST_F (Reading, LitDotsStandOutFromThePlateAndTheUnlitDotsInTheirSectionsHue)
 {
     constexpr float scale = 2.0f;
     const std::tuple<ui::Knob*, const char*, juce::Colour> knobs[] {
-        { &editor->decayKnob, ids::decay, ui::colours::space }, { &editor->gravityKnob, ids::gravity, ui::colours::creative },
-        { &editor->mixKnob, ids::mix, ui::colours::master }, { &editor->echoRepeatsKnob, ids::echoRepeats, ui::colours::echo },
+        { &editor->space.decayKnob, ids::decay, ui::colours::space }, { &editor->creative.gravityKnob, ids::gravity, ui::colours::creative },
+        { &editor->master.mixKnob, ids::mix, ui::colours::master }, { &editor->echo.echoRepeatsKnob, ids::echoRepeats, ui::colours::echo },
     };
 
     for (const auto& [knob, id, accent] : knobs)
@@ -141,9 +141,9 @@ float gapToDisc (juce::Rectangle<float> r, juce::Point<float> centre, float radi
 
 std::vector<ui::Knob*> everyKnob (ReverbEditor& e)
 {
-    return { &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob, &e.gravityKnob, &e.shimmerKnob, &e.modKnob, &e.duckKnob,
-             &e.echoTimeKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob, &e.echoDepthKnob, &e.echoLevelKnob,
-             &e.mixKnob, &e.widthKnob, &e.outputKnob };
+    return { &e.space.decayKnob, &e.space.sizeKnob, &e.space.preDelayKnob, &e.space.toneKnob, &e.creative.gravityKnob, &e.creative.shimmerKnob, &e.creative.modKnob, &e.creative.duckKnob,
+             &e.echo.echoTimeKnob, &e.echo.echoRepeatsKnob, &e.echo.echoSplitKnob, &e.echo.echoRateKnob, &e.echo.echoDepthKnob, &e.echo.echoLevelKnob,
+             &e.master.mixKnob, &e.master.widthKnob, &e.master.outputKnob };
 }
 
 TEST_F (Reading, AValueSitsNearerItsOwnKnobThanAnyOtherLabel)
@@ -199,10 +199,10 @@ TEST_F (Reading, NeighbouringCaptionsKeepAVisibleGap)
 
     auto& e = *editor;
     const std::vector<std::vector<ui::Knob*>> rows {
-        { &e.decayKnob, &e.sizeKnob, &e.preDelayKnob, &e.toneKnob },
-        { &e.gravityKnob, &e.shimmerKnob },
-        { &e.modKnob, &e.duckKnob },
-        { &e.echoTimeKnob, &e.echoRepeatsKnob, &e.echoSplitKnob, &e.echoRateKnob, &e.echoDepthKnob, &e.echoLevelKnob },
+        { &e.space.decayKnob, &e.space.sizeKnob, &e.space.preDelayKnob, &e.space.toneKnob },
+        { &e.creative.gravityKnob, &e.creative.shimmerKnob },
+        { &e.creative.modKnob, &e.creative.duckKnob },
+        { &e.echo.echoTimeKnob, &e.echo.echoRepeatsKnob, &e.echo.echoSplitKnob, &e.echo.echoRateKnob, &e.echo.echoDepthKnob, &e.echo.echoLevelKnob },
     };
     for (const auto& row : rows)
         for (size_t i = 0; i + 1 < row.size(); ++i)

@@ -1,7 +1,6 @@
 // The knob bound to a real parameter: layout by height, the value box raised under the knob on
-// request, drag direction and sensitivity, double-
-// click and Alt-click to the default as one gesture, host changes arriving, the caption dimmed
-// by a disabled parent, and an unknown parameter.
+// request, drag direction and sensitivity, double-click and Alt-click to the default as one
+// gesture, host changes arriving, and the caption dimmed by a disabled parent.
 
 #include "processor/PluginProcessor.h"
 #include "ui/CorvelLook.h"
@@ -44,7 +43,7 @@ TEST_F (UiKnob, LaysOutCaptionThenRotaryWithItsValueBox)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.height);
-        ui::Knob knob (processor.apvts, ids::mix, "Mix", ui::colours::master, false);
+        ui::Knob knob (parameter (ids::mix), "Mix", ui::colours::master, false);
         knob.setBounds (0, 0, 80, c.height);
         EXPECT_EQ (knob.slider.getBounds(), c.slider);
         EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
@@ -62,7 +61,7 @@ TEST_F (UiKnob, ValueUnderTheKnobRisesToItsBodyAndLeavesTheKnobWhereItWas)
     for (const auto& [height, boxTop] : { std::pair { 154, 85 }, { 60, 21 } })
     {
         SCOPED_TRACE (height);
-        ui::Knob knob (processor.apvts, ids::mix, "Mix", ui::colours::master, false);
+        ui::Knob knob (parameter (ids::mix), "Mix", ui::colours::master, false);
         knob.setLookAndFeel (&look);
         knob.setBounds (0, 0, 79, height);
         const auto before = look.getSliderLayout (knob.slider);
@@ -85,7 +84,7 @@ TEST_F (UiKnob, DragRightCountsAsUpAt220UnitsForTheFullRange)
     const auto dragged = [&] (juce::Point<float> by)
     {
         setPlain (ids::mix, 30.0f);
-        ui::Knob knob (processor.apvts, ids::mix, "Mix", ui::colours::master, false);
+        ui::Knob knob (parameter (ids::mix), "Mix", ui::colours::master, false);
         knob.setBounds (0, 0, 80, 120);
         auto& s = knob.slider;
         const juce::Point<float> from (40.0f, 50.0f);
@@ -108,7 +107,7 @@ TEST_F (UiKnob, DoubleClickAndAltClickReturnToTheDefaultAsOneGesture)
     {
         SCOPED_TRACE (altClick ? "alt-click" : "double-click");
         setPlain (ids::decay, 10.0f);
-        ui::Knob knob (processor.apvts, ids::decay, "Decay", ui::colours::space, false);
+        ui::Knob knob (parameter (ids::decay), "Decay", ui::colours::space, false);
         knob.setBounds (0, 0, 80, 120);
         auto& s = knob.slider;
 
@@ -131,7 +130,7 @@ TEST_F (UiKnob, DoubleClickAndAltClickReturnToTheDefaultAsOneGesture)
 
 TEST_F (UiKnob, HostChangesFromAnotherThreadReachTheSlider)
 {
-    ui::Knob knob (processor.apvts, ids::predelay, "Pre-delay", ui::colours::space, false);
+    ui::Knob knob (parameter (ids::predelay), "Pre-delay", ui::colours::space, false);
     std::thread host ([&] { setPlain (ids::predelay, 123.4f); });
     host.join();
     uitest::pumpMessages();
@@ -141,7 +140,7 @@ TEST_F (UiKnob, HostChangesFromAnotherThreadReachTheSlider)
 
 TEST_F (UiKnob, RotaryIsSetUpForTheLookAndFeel)
 {
-    ui::Knob knob (processor.apvts, ids::tone, "Tone", ui::colours::space, true);
+    ui::Knob knob (parameter (ids::tone), "Tone", ui::colours::space, true);
     const auto rotary = knob.slider.getRotaryParameters();
     EXPECT_FLOAT_EQ (rotary.startAngleRadians, 1.25f * juce::MathConstants<float>::pi);
     EXPECT_FLOAT_EQ (rotary.endAngleRadians, 2.75f * juce::MathConstants<float>::pi);
@@ -149,7 +148,7 @@ TEST_F (UiKnob, RotaryIsSetUpForTheLookAndFeel)
     EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (knob.slider.findColour (juce::Slider::rotarySliderFillColourId), ui::colours::space);
     EXPECT_TRUE ((bool) knob.slider.getProperties()["bipolar"]);
-    EXPECT_FALSE ((bool) ui::Knob (processor.apvts, ids::mix, "Mix", ui::colours::master, false).slider.getProperties()["bipolar"]);
+    EXPECT_FALSE ((bool) ui::Knob (parameter (ids::mix), "Mix", ui::colours::master, false).slider.getProperties()["bipolar"]);
 }
 
 TEST_F (UiKnob, CaptionDimsWhenAParentIsDisabled)
@@ -158,7 +157,7 @@ TEST_F (UiKnob, CaptionDimsWhenAParentIsDisabled)
     // engraving's light edge.
     juce::Component section;
     section.setSize (80, 120);
-    ui::Knob knob (processor.apvts, ids::mix, "Mix", ui::colours::master, false);
+    ui::Knob knob (parameter (ids::mix), "Mix", ui::colours::master, false);
     knob.setBounds (0, 0, 80, 120);
     section.addAndMakeVisible (knob);
 
@@ -177,21 +176,5 @@ TEST_F (UiKnob, CaptionDimsWhenAParentIsDisabled)
     EXPECT_TRUE (near (darkestCaptionPixel(), edge.overlaidWith (ui::alpha (ui::plateInk(), 0xe6)), 2));
     section.setEnabled (false);
     EXPECT_TRUE (near (darkestCaptionPixel(), edge.overlaidWith (ui::alpha (ui::plateInkDim(), 0x80)), 2));
-}
-
-TEST_F (UiKnob, UnknownParameterLeavesAWorkingUnboundKnob)
-{
-    ui::Knob knob (processor.apvts, "no_such_parameter", "Ghost", ui::colours::master, false);
-    knob.setBounds (0, 0, 80, 120);
-    EXPECT_EQ (knob.attachment, nullptr);
-    EXPECT_FALSE (knob.slider.isDoubleClickReturnEnabled());
-
-    const auto before = knob.slider.getValue();
-    auto& s = knob.slider;
-    s.mouseDown (uitest::mouse (s, { 40.0f, 50.0f }));
-    s.mouseDrag (uitest::mouse (s, { 40.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, 1, { 40.0f, 50.0f }));
-    s.mouseUp (uitest::mouse (s, { 40.0f, 20.0f }, {}, 1, { 40.0f, 50.0f }));
-    EXPECT_GT (knob.slider.getValue(), before);
-    (void) uitest::snapshot (knob); // paints without a parameter
 }
 } // namespace

@@ -60,26 +60,27 @@ public:
         setPlain (processor, ids::tone, -60.0f);
         setPlain (processor, ids::output, 12.0f);
 
-        struct KnobCase { const char* id; const char* caption; juce::Colour accent; bool bipolar; const char* state; };
+        auto& parameters = processor.parameters;
+        struct KnobCase { juce::RangedAudioParameter& parameter; const char* caption; juce::Colour accent; bool bipolar; const char* state; };
         const KnobCase knobCases[] = {
-            { ids::mix, "Mix", ui::colours::master, false, "MIN" },
-            { ids::size, "Size", ui::colours::space, false, "MID" },
-            { ids::shimmer, "Shimmer", ui::colours::creative, false, "MAX" },
-            { ids::tone, "Tone", ui::colours::space, true, "BIPOLAR -60" },
-            { ids::output, "Output", ui::colours::master, true, "BIPOLAR +12" },
-            { ids::mod, "Mod", ui::colours::creative, false, "DISABLED" },
+            { parameters.output.mix, "Mix", ui::colours::master, false, "MIN" },
+            { parameters.reverb.size, "Size", ui::colours::space, false, "MID" },
+            { parameters.creative.shimmer, "Shimmer", ui::colours::creative, false, "MAX" },
+            { parameters.reverb.tone, "Tone", ui::colours::space, true, "BIPOLAR -60" },
+            { parameters.output.gain, "Output", ui::colours::master, true, "BIPOLAR +12" },
+            { parameters.creative.mod, "Mod", ui::colours::creative, false, "DISABLED" },
         };
         int x = knobsArea.getX() + 20;
         for (const auto& c : knobCases)
         {
-            auto& knob = *knobs.emplace_back (std::make_unique<ui::Knob> (processor.apvts, c.id, c.caption, c.accent, c.bipolar));
+            auto& knob = *knobs.emplace_back (std::make_unique<ui::Knob> (c.parameter, c.caption, c.accent, c.bipolar));
             knob.setBounds (x, knobsArea.getY() + 40, 80, 126);
             knob.setEnabled (std::string_view (c.state) != "DISABLED");
             addAndMakeVisible (knob);
             knobCaptions.push_back ({ c.state, knob.getBounds().toFloat().withY ((float) knob.getBottom() + 4).withHeight (12) });
             x += 84;
         }
-        auto& small = *knobs.emplace_back (std::make_unique<ui::Knob> (processor.apvts, ids::decay, "Decay", ui::colours::space, false));
+        auto& small = *knobs.emplace_back (std::make_unique<ui::Knob> (parameters.reverb.decay, "Decay", ui::colours::space, false));
         small.setBounds (x + 8, knobsArea.getY() + 66, 64, 100);
         addAndMakeVisible (small);
         knobCaptions.push_back ({ "11 DOTS", small.getBounds().toFloat().withY ((float) small.getBottom() + 4).withHeight (12) });

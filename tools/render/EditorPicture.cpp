@@ -18,7 +18,7 @@ juce::Image editorPicture (ReverbProcessor& processor, const juce::AudioBuffer<f
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& panel = dynamic_cast<ReverbEditor&> (*editor);
     panel.stopTimer(); // ticks follow the audio clock here, not the wall clock
-    panel.presetBar->stopTimer();
+    panel.header.presetBar.stopTimer();
 
     const int total = juce::jmin (audio.getNumSamples(), (int) (listenSeconds * sampleRate));
     const int tickSamples = juce::jmax (1, (int) (refreshSeconds * sampleRate));
@@ -37,7 +37,7 @@ juce::Image editorPicture (ReverbProcessor& processor, const juce::AudioBuffer<f
         for (; nextTick <= position; nextTick += tickSamples)
             panel.timerCallback();
     }
-    panel.presetBar->timerCallback();
+    panel.header.presetBar.timerCallback();
 
     juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor->getWidth() * scale),
                        juce::roundToInt ((float) editor->getHeight() * scale), true);
