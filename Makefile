@@ -14,6 +14,9 @@ FUZZ_SEED ?=
 # The revision `make bench` also builds and times, for before and after from one run; empty for
 # this tree alone. The default is the last one before any speed work.
 BASELINE ?= 2d6254f
+# `make bench-host`: seconds of noise a round and rounds; fewer of either for a quick look.
+HOST_BENCH_SECONDS ?= 300
+HOST_BENCH_ROUNDS ?= 5
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -22,7 +25,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test golden package test-asan test-tsan fuzz bench clean
+.PHONY: all setup build demo test golden package test-asan test-tsan fuzz bench bench-host clean
 
 all: build
 
@@ -82,6 +85,15 @@ fuzz: setup
 
 bench: build
 	JOBS=$(JOBS) scripts/bench.sh $(BUILD) $(BASELINE)
+
+# The built VST3 through JUCE's plug-in hosting, beside other reverbs from Debian as LV2 bundles
+# (installed here only, not for the tests), timed in turns in one process. Builds the benchmark
+# and the plug-ins it loads, nothing else.
+bench-host:
+	@scripts/setup.sh --bench-peers
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target veska_host_bench -j $(JOBS)
+	$(BUILD)/bench/host/veska_host_bench --seconds $(HOST_BENCH_SECONDS) --rounds $(HOST_BENCH_ROUNDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -24,9 +24,11 @@ void Shaping::process (float* wetL, float* wetR, const float* dryL, const float*
     switch (p.tail)
     {
         case Tail::Natural:
+            reverse.record (wetL, wetR, numSamples);
             gate.shut();
             break;
         case Tail::Gated:
+            reverse.record (wetL, wetR, numSamples);
             gate.process (dryL, dryR, wetL, wetR, numSamples, p.decay);
             break;
         case Tail::Reverse:

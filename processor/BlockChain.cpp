@@ -88,7 +88,11 @@ void runReverb (verb::Engine& engine, const verb::Params& p, const float* inL, c
 
 double ReverbProcessor::echoMs() const { return echoTimeMs (parameters.echo, hostBpm.load()); }
 
-void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
+
+void ReverbProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, true); }
+
+void ReverbProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -104,6 +108,20 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         sizeScratch (n, false);
     followHostTempo();
 
+    // Not bypassed and no fade under way: nothing to keep.
+    if (! bypassed && bypassAmount == 0.0f)
+    {
+        processChain (buffer, numInputs, numOutputs);
+        return;
+    }
+    keepHostInput (buffer, numInputs, n);
+    processChain (buffer, numInputs, numOutputs);
+    fadeToHostInput (buffer, numOutputs, bypassed);
+}
+
+void ReverbProcessor::processChain (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
+{
+    const int n = buffer.getNumSamples();
     if (! idle)
     {
         processAwake (buffer, numInputs, numOutputs);
@@ -175,6 +193,44 @@ void ReverbProcessor::processAwake (juce::AudioBuffer<float>& buffer, int numInp
     meterOutDb.store (juce::Decibels::gainToDecibels (outputPeak));
 
     countQuiet (inputPeak, enginePeak, outputPeak, settings, n);
+}
+
+// The input as the host gave it, a mono input on both sides as the dry path hears it.
+void ReverbProcessor::keepHostInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (buffer.hasBeenCleared() || numInputs < 1)
+            hostInBuffer.clear (ch, 0, n);
+        else
+            hostInBuffer.copyFrom (ch, 0, buffer, std::min (ch, numInputs - 1), 0, n);
+    }
+}
+
+// The output moves toward the host's input, or back, in a straight line over the fade; once it
+// has arrived, the input comes out exactly as it came in.
+void ReverbProcessor::fadeToHostInput (juce::AudioBuffer<float>& buffer, int numOutputs, bool bypassed)
+{
+    const int n = buffer.getNumSamples();
+    const float target = bypassed ? 1.0f : 0.0f;
+    const float step = 1.0f / (float) bypassFadeSamples;
+    const float* inL = hostInBuffer.getReadPointer (0);
+    const float* inR = hostInBuffer.getReadPointer (1);
+    float* outL = buffer.getWritePointer (0);
+    float* outR = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    float amount = bypassAmount;
+    for (int i = 0; i < n; ++i)
+    {
+        amount = target > amount ? std::min (target, amount + step) : std::max (target, amount - step);
+        for (int ch = 0; ch < numOutputs && ch < 2; ++ch)
+        {
+            float* out = ch == 0 ? outL : outR;
+            const float in = ch == 0 ? inL[i] : inR[i];
+            out[i] = amount >= 1.0f ? in : out[i] + amount * (in - out[i]);
+        }
+    }
+    bypassAmount = amount;
 }
 
 // The chain goes to rest once the input has been silent, and everything the engines and the output

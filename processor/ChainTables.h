@@ -19,6 +19,10 @@ inline constexpr double switchFadeSeconds = 0.005;
 // upstream) is held here, where the engines' sums stay far inside what a float holds.
 inline constexpr float inputCeiling = 16.0f;
 
+// The host's bypass crossfades between the processed output and the untouched input over this long,
+// either way; the engines go on hearing the input meanwhile.
+inline constexpr double bypassFadeSeconds = 0.01;
+
 // Below this (-120 dBFS) the output counts as silence, for resting the engines when nothing comes in.
 inline constexpr float idleBelowGain = 1.0e-6f;
 } // namespace processing::tables

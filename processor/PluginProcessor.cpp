@@ -134,6 +134,7 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     spaceFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
     tailFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
     echoFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
+    bypassFadeSamples = std::max (1, (int) std::lround (processing::tables::bypassFadeSeconds * sampleRate));
     startFrom (settings);
 
     // Every line is empty, so the chain rests until something comes in.
@@ -163,7 +164,7 @@ void ReverbProcessor::startFrom (const BlockParams& settings)
 size_t ReverbProcessor::memoryBytes() const noexcept
 {
     size_t scratch = 0;
-    for (const auto* buffer : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &duckGainBuffer, &outBuffer })
+    for (const auto* buffer : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &duckGainBuffer, &outBuffer, &hostInBuffer })
         scratch += size_t (buffer->getNumChannels()) * size_t (buffer->getNumSamples()) * sizeof (float);
     return sizeof (*this) + engine.memoryBytes() - sizeof (engine) + echo.memoryBytes() - sizeof (echo) + shaping.memoryBytes() + scratch;
 }
@@ -172,7 +173,7 @@ size_t ReverbProcessor::memoryBytes() const noexcept
 // thread may make, for a block longer than the host announced.
 void ReverbProcessor::sizeScratch (int numSamples, bool clearing)
 {
-    for (auto* scratch : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &outBuffer })
+    for (auto* scratch : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &outBuffer, &hostInBuffer })
         scratch->setSize (2, numSamples, false, clearing, true);
     duckGainBuffer.setSize (1, numSamples, false, clearing, true);
 }

@@ -24,6 +24,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass (VST3's bypass parameter, LV2's enabled port): the chain runs on, and
+    // the output fades to the untouched input.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -78,6 +82,8 @@ private:
     explicit ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
     // The steps of the block chain, in the order processBlock takes them.
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processChain (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
     void sizeScratch (int numSamples, bool clearing);
     void followHostTempo();
     void copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
@@ -94,6 +100,8 @@ private:
     void countQuiet (float inputPeak, float wetPeak, float outputPeak, const BlockParams& settings, int n);
     void goIdle (float width) noexcept;
     bool soundsWithoutInput() const;
+    void keepHostInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
+    void fadeToHostInput (juce::AudioBuffer<float>& buffer, int numOutputs, bool bypassed);
 
     verb::Engine engine;
     echo::Echo echo;
@@ -107,7 +115,13 @@ private:
     juce::AudioBuffer<float> echoBuffer; // the echo's output
     juce::AudioBuffer<float> duckGainBuffer; // one channel: the duck gain of every sample
     juce::AudioBuffer<float> outBuffer; // dry and wet mixed, the echo returned, the output stage applied
+    juce::AudioBuffer<float> hostInBuffer; // the host's input as it came, while the host's bypass fades
     bool prepared = false;
+
+    // How far the output has faded to the host's input under the host's bypass: 0 processed, 1 the
+    // input untouched. It carries across preparing, as the host's switch does.
+    float bypassAmount = 0.0f;
+    int bypassFadeSamples = 1;
 
     // Resting in silence: quietSamples counts the samples since the input went silent and the
     // output quiet; at idleAfterSamples, every line has emptied.

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine, then fetches JUCE.
 # Safe to run again: packages already present are not reinstalled and JUCE is fetched once.
+#
+#   scripts/setup.sh                 what the build and the tests need
+#   scripts/setup.sh --bench-peers   that, and the other reverbs the host benchmark times beside
+#                                    this plug-in (`make bench-host`); the tests never load them
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +31,18 @@ packages=(
     dpkg-dev lintian
     debian-archive-keyring
 )
+
+# The peers of the host benchmark, as LV2 bundles in /usr/lib/lv2: Dragonfly's Plate and Hall
+# reverbs; Calf's Reverb (calf-plugins); and zita-rev1, whose only LV2 in Debian 12 is Guitarix's
+# port (guitarix-lv2, "GxZita_rev1-Stereo"; the zita-rev1 package is a JACK program).
+bench_peer_packages=(dragonfly-reverb-lv2 calf-plugins guitarix-lv2)
+
+for option in "$@"; do
+    case "$option" in
+        --bench-peers) packages+=("${bench_peer_packages[@]}") ;;
+        *) echo "setup: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -72,7 +72,8 @@ void report (benchmark::State& state, int64_t samples, double rate)
 }
 
 // Noise through the chain; a second of it first, so that the tails and glides are under way.
-void runChain (benchmark::State& state, void (*configure) (ReverbProcessor&), double rate, int blockSize)
+// `bypassed`: every block through the host's own bypass switch.
+void runChain (benchmark::State& state, void (*configure) (ReverbProcessor&), double rate, int blockSize, bool bypassed = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     ReverbProcessor processor;
@@ -89,7 +90,10 @@ void runChain (benchmark::State& state, void (*configure) (ReverbProcessor&), do
     for (auto _ : state)
     {
         host.fillWithNoise();
-        processor.processBlock (host.buffer, host.midi);
+        if (bypassed)
+            processor.processBlockBypassed (host.buffer, host.midi);
+        else
+            processor.processBlock (host.buffer, host.midi);
         benchmark::DoNotOptimize (host.buffer.getReadPointer (0));
         samples += blockSize;
     }
@@ -133,6 +137,7 @@ constexpr int hostBlock = 512;
 static void ChainDefaults (benchmark::State& state) { runChain (state, defaults, hostRate, hostBlock); }
 static void ChainWorstCase (benchmark::State& state) { runChain (state, worstCase, hostRate, hostBlock); }
 static void ChainSilenceAfterTail (benchmark::State& state) { runSilenceAfterTail (state, hostRate, hostBlock); }
+static void ChainBypassedByHost (benchmark::State& state) { runChain (state, defaults, hostRate, hostBlock, true); }
 
 // Arguments: the rate in Hz, the block size.
 static void ChainDefaultsScale (benchmark::State& state) { runChain (state, defaults, double (state.range (0)), int (state.range (1))); }
@@ -140,6 +145,7 @@ static void ChainDefaultsScale (benchmark::State& state) { runChain (state, defa
 BENCHMARK (ChainDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ChainWorstCase)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ChainSilenceAfterTail)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ChainBypassedByHost)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ChainDefaultsScale)->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 16, 64, 512, 4096 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

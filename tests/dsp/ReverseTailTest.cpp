@@ -2,6 +2,7 @@
 
 #include "dsp/ReverseTail.h"
 #include "dsp/ShapingProbe.h"
+#include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +124,43 @@ TEST (ReverseTail, ResetForgetsThePast)
     run (reverse, quiet, 2.0f);
     for (float x : quiet.left)
         ASSERT_EQ (x, 0.0f);
+}
+
+TEST (ReverseTail, FollowsDecayMovedEveryBlockWithoutAJump)
+{
+    // A held tone reversed is the same tone; with the decay, and so the grain, changed every
+    // block over its whole range, a head that jumped to its new distance would click.
+    wet::ReverseTail reverse;
+    reverse.prepare (48000.0);
+    constexpr int block = 512, blocks = 400;
+    Stereo s { std::vector<float> (block * blocks), {} };
+    for (size_t i = 0; i < s.left.size(); ++i)
+        s.left[i] = 0.25f * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * (double) i / 48000.0);
+    s.right = s.left;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float decay = 0.2f * std::pow (300.0f, 0.5f + 0.5f * (float) std::sin (b * 0.05)); // 0.2 .. 60 s
+        reverse.process (s.left.data() + b * block, s.right.data() + b * block, block, decay);
+    }
+    const auto click = measure::worstClick (s.left.data(), s.left.size(), 48000 * 3, s.left.size(), 48000.0);
+    EXPECT_LT (click.ratio, 4.0) << "at sample " << click.at;
+}
+
+TEST (ReverseTail, StartsFromWhatTheOtherModesJustRecorded)
+{
+    // Another tail mode ran for a while: the ring holds what just sounded, so the reversed tail
+    // plays that at once instead of silence or what it held long ago.
+    wet::ReverseTail reverse;
+    reverse.prepare (48000.0);
+    auto earlier = steady (48000 * 2, 0.5f, 0.5f);
+    run (reverse, earlier, 2.4f);
+    auto natural = steady (48000 * 5, 0.2f, -0.1f);
+    reverse.record (natural.left.data(), natural.right.data(), (int) natural.left.size());
+    auto s = steady (48000, 0.2f, -0.1f);
+    run (reverse, s, 2.4f);
+    for (size_t i = 0; i < s.left.size(); ++i)
+    {
+        ASSERT_NEAR (s.left[i], 0.2f * wet::ReverseTail::makeup, 1e-6f) << i;
+        ASSERT_NEAR (s.right[i], -0.1f * wet::ReverseTail::makeup, 1e-6f) << i;
+    }
 }

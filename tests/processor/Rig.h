@@ -73,7 +73,10 @@ struct Rig
             buffer.clear();
             for (int ch = 0; ch < nIn; ++ch)
                 buffer.copyFrom (ch, 0, input[(size_t) std::min (ch, (int) input.size() - 1)].data() + start, n);
-            processor.processBlock (buffer, midi);
+            if (hostBypass)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
             for (int ch = 0; ch < nOut; ++ch)
                 std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
         }
@@ -84,6 +87,7 @@ struct Rig
 
     double sampleRate;
     int block;
+    bool hostBypass = false; // blocks go through the host's bypass, as a host's own switch sends them
     TestPlayHead playHead;
     ReverbProcessor processor;
 };

@@ -52,8 +52,9 @@ public:
         buffer.setSize (channels, 4 * announced);
     }
 
-    // The first `silent` samples of the block are silence.
-    rt::Counts block (int n, int silent = 0)
+    // The first `silent` samples of the block are silence. `bypassed`: the block comes through the
+    // host's own bypass switch.
+    rt::Counts block (int n, int silent = 0, bool bypassed = false)
     {
         buffer.setSize (channels, n, false, false, true);
         for (int ch = 0; ch < channels; ++ch)
@@ -64,7 +65,10 @@ public:
         rt::Counts counts;
         {
             rt::AudioThreadWatch watch;
-            processor.processBlock (buffer, midi);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
             counts = watch.counts();
         }
 
@@ -177,6 +181,13 @@ void runCases (const Layout& layout, std::vector<Row>& rows)
                     rt::setPlain (*parameter, (float) (rng() % (unsigned) rt::settingsOf (*parameter)));
             row.add (host.block (1 + (int) (rng() % announcedBlock)));
         }
+        rows.push_back (row);
+    }
+
+    {
+        Row row (prefix + "the host's bypass flipped every few blocks");
+        for (int b = 0; b < 200; ++b)
+            row.add (host.block (cycledSize (b), 0, (b / 3) % 2 == 0));
         rows.push_back (row);
     }
 

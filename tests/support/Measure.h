@@ -149,6 +149,41 @@ inline float largestStep (const float* x, size_t n)
         step = std::max (step, std::abs (x[i] - x[i - 1]));
     return step;
 }
+// How hard the worst step of a stretch clicks: the largest step from one sample to the next over
+// the RMS of the steps in the `windowSeconds` on either side of it (the step itself left out).
+// A steady chord reads about 2, a step a listener hears as a click 15 and more. Steps where the
+// signal around is quieter than `quietStep` (an RMS step) are measured against that instead, so
+// that a tail dying into silence does not read as clicks.
+struct Click
+{
+    double ratio = 0.0;
+    size_t at = 0;
+};
+
+inline Click worstClick (const float* x, size_t n, size_t from, size_t to, double sampleRate, double windowSeconds = 0.01,
+                         double quietStep = 1e-4)
+{
+    const auto window = (size_t) std::lround (windowSeconds * sampleRate);
+    std::vector<double> sums (n + 1, 0.0); // sums[i]: the squared steps before sample i
+    for (size_t i = 1; i < n; ++i)
+    {
+        const double step = double (x[i]) - double (x[i - 1]);
+        sums[i + 1] = sums[i] + step * step;
+    }
+    Click worst;
+    for (size_t i = std::max<size_t> (from, 1); i < std::min (to, n); ++i)
+    {
+        const size_t begin = i > window ? i - window : 1, end = std::min (n, i + window + 1);
+        const double step = double (x[i]) - double (x[i - 1]);
+        const double around = sums[end] - sums[begin] - step * step;
+        const double rms = std::sqrt (std::max (around, 0.0) / double (std::max<size_t> (end - begin - 1, 1)));
+        const double ratio = std::abs (step) / std::max (rms, quietStep);
+        if (ratio > worst.ratio)
+            worst = { ratio, i };
+    }
+    return worst;
+}
+
 // Power-weighted mean frequency of a stretch of signal, from its DFT without a window (for
 // isolated pulses such as the repeats of an impulse, which a window would reshape).
 inline double spectralCentroidHz (const float* x, size_t n, double sampleRate)

@@ -58,6 +58,7 @@ void ReferenceShaping::prepare (double sr, float width)
     reverseRingR.assign (size_t (reverseSize), 0.0f);
     reverseWrite = 0;
     reversePhase = 0.0;
+    heads[0] = heads[1] = Head {};
 
     gateOpen = float (1.0 - std::exp (-1.0 / (gateOpenSeconds * sr)));
     gateRelease = float (std::exp (-1.0 / (gateReleaseSeconds * sr)));
@@ -84,11 +85,12 @@ void ReferenceShaping::reverseSample (float& left, float& right, double grain)
         phases[1] -= 1.0;
 
     double sumL = 0.0, sumR = 0.0;
-    for (double p : phases)
+    for (int k = 0; k < 2; ++k)
     {
+        const double p = phases[k];
         const double weight = std::sin (pi * p) * std::sin (pi * p);
-        const auto distance = int32_t (2.0 * p * grain);
-        const auto at = size_t ((reverseWrite - distance) & mask);
+        heads[k].distance = heads[k].following ? int32_t (2.0 * p * grain) : heads[k].distance + 2;
+        const auto at = size_t ((reverseWrite - heads[k].distance) & mask);
         sumL += double (reverseRingL[at]) * weight;
         sumR += double (reverseRingR[at]) * weight;
     }
@@ -96,9 +98,23 @@ void ReferenceShaping::reverseSample (float& left, float& right, double grain)
     right = float (sumR);
 
     reverseWrite = (reverseWrite + 1) & mask;
+    const double before = reversePhase;
     reversePhase += 1.0 / grain;
     if (reversePhase >= 1.0)
         reversePhase -= 1.0;
+    // The first head starts a grain when the phase wraps, the second when it passes a half.
+    const bool restarts[2] = { reversePhase < before, before < 0.5 && reversePhase >= 0.5 };
+    for (int k = 0; k < 2; ++k)
+        if (restarts[k])
+            heads[k] = { grain, true, heads[k].distance };
+}
+
+// The other tail modes keep the ring written, so that the reverse tail starts from what just sounded.
+void ReferenceShaping::reverseWriteOnly (float left, float right)
+{
+    reverseRingL[size_t (reverseWrite)] = left;
+    reverseRingR[size_t (reverseWrite)] = right;
+    reverseWrite = (reverseWrite + 1) & (reverseSize - 1);
 }
 
 void ReferenceShaping::gateSample (float key, float& left, float& right, int32_t holdSamples)
@@ -130,6 +146,13 @@ void ReferenceShaping::process (float* wetL, float* wetR, const float* dryL, con
     {
         const float grainSeconds = std::clamp (grainPerDecay * decay + grainBase, shortestGrain, longestGrain);
         const double grain = double (grainSeconds) * sampleRate;
+        for (auto& head : heads)
+        {
+            if (head.grain == 0.0)
+                head.grain = grain;
+            else if (head.grain != grain)
+                head.following = false;
+        }
         for (int i = 0; i < n; ++i)
             reverseSample (wetL[i], wetR[i], grain);
         for (int i = 0; i < n; ++i)
@@ -138,7 +161,12 @@ void ReferenceShaping::process (float* wetL, float* wetR, const float* dryL, con
             wetR[i] *= reverseMakeup;
         }
     }
-    else if (tail == gated)
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            reverseWriteOnly (wetL[i], wetR[i]);
+    }
+    if (tail == gated)
     {
         const float holdSeconds = std::clamp (holdPerDecay * decay + holdBase, shortestHold, longestHold);
         const auto holdSamples = int32_t (double (holdSeconds) * sampleRate);

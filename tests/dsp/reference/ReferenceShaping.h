@@ -35,6 +35,7 @@ public:
 
 private:
     void reverseSample (float& left, float& right, double grain);
+    void reverseWriteOnly (float left, float right);
     void gateSample (float key, float& left, float& right, int32_t holdSamples);
 
     double sampleRate = 48000.0;
@@ -43,6 +44,15 @@ private:
     std::vector<float> reverseRingL, reverseRingR;
     int32_t reverseSize = 1, reverseWrite = 0;
     double reversePhase = 0.0;
+    // Each head keeps the grain it started with; when the grain changes under it, it steps on two
+    // samples a sample until its next start.
+    struct Head
+    {
+        double grain = 0.0;
+        bool following = true;
+        int32_t distance = 0;
+    };
+    Head heads[2];
 
     // Gate.
     float gateEnv = 0.0f, gateGain = 0.0f;
