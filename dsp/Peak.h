@@ -29,4 +29,25 @@ inline float peakOf (const float* x, int n) noexcept
         peak = std::max (peak, std::abs (x[i]));
     return peak;
 }
+
+// Whether the sum of the squares of n samples is a finite number: not when a sample is not a
+// number or infinite, nor when they are loud past what a float holds (one sample beyond some
+// 1.8e19, +385 dBFS, is on its own). Eight at a time.
+inline bool hasFiniteEnergy (const float* x, int n) noexcept
+{
+    Float4 low {}, high {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Float4 a = load<Float4> (x + i);
+        const Float4 b = load<Float4> (x + i + 4);
+        low += a * a;
+        high += b * b;
+    }
+    low += high;
+    float sum = low[0] + low[1] + low[2] + low[3];
+    for (; i < n; ++i)
+        sum += x[i] * x[i];
+    return std::isfinite (sum);
+}
 } // namespace dsp

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/FastMath.h"
@@ -51,11 +52,37 @@ struct MixGains
 MixGains mixGains (float m) noexcept { return { dsp::sineOfTurn (m * 0.25f), dsp::sineOfTurn ((1.0f - m) * 0.25f) }; }
 
 // One bad sample from the host or an upstream plug-in would otherwise circulate in both engines'
-// feedback loops for ever; it is heard as silence instead.
+// feedback loops for ever; it is heard as silence instead. A finite sample far beyond full scale
+// would do the same once the engines' sums overflow: it is held at the ceiling, and rings out as
+// a loud sound.
 void copyFinite (const float* source, float* dest, int n)
 {
+    using processing::tables::inputCeiling;
     for (int i = 0; i < n; ++i)
-        dest[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
+        dest[i] = std::isfinite (source[i]) ? std::clamp (source[i], -inputCeiling, inputCeiling) : 0.0f;
+}
+
+// Should an engine's state turn to what is not a finite number however it got there, its loops
+// would keep it for ever, and every later stage would pass it on (0 x NaN is NaN, so even a dry
+// mix would): the engine starts again from silence on the spot, and its block is heard as silence.
+// True when the block was silenced and the engine must start again.
+bool silencedWhenBroken (float* left, float* right, int n)
+{
+    if (dsp::hasFiniteEnergy (left, n) && dsp::hasFiniteEnergy (right, n))
+        return false;
+    std::fill_n (left, n, 0.0f);
+    std::fill_n (right, n, 0.0f);
+    return true;
+}
+
+void runReverb (verb::Engine& engine, const verb::Params& p, const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    engine.process (inL, inR, outL, outR, n);
+    if (silencedWhenBroken (outL, outR, n))
+    {
+        engine.reset();
+        engine.applyParams (p, true);
+    }
 }
 } // namespace
 
@@ -257,6 +284,8 @@ void ReverbProcessor::runEcho (const float* inL, const float* inR, const echo::P
     float* echoL = echoBuffer.getWritePointer (0);
     float* echoR = echoBuffer.getWritePointer (1);
     echo.process (inL, inR, echoL, echoR, n, p);
+    if (silencedWhenBroken (echoL, echoR, n))
+        echo.reset();
     echoFade.apply (echoL, echoR, n);
 }
 
@@ -303,7 +332,7 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
             // At level 0 the reverb hears the input as it is (the echo's output is always finite).
             if (level == 0.0f && from == 0.0f)
             {
-                engine.process (dryL, dryR, wetL, wetR, n);
+                runReverb (engine, settings.verb, dryL, dryR, wetL, wetR, n);
                 break;
             }
             float* inL = reverbInBuffer.getWritePointer (0);
@@ -325,14 +354,14 @@ void ReverbProcessor::runEngines (const BlockParams& settings, int n)
                     inR[i] = dryR[i] + ramped * echoR[i];
                 }
             }
-            engine.process (inL, inR, wetL, wetR, n);
+            runReverb (engine, settings.verb, inL, inR, wetL, wetR, n);
             break;
         }
         case Order::ReverbIntoEcho:
-            engine.process (dryL, dryR, wetL, wetR, n);
+            runReverb (engine, settings.verb, dryL, dryR, wetL, wetR, n);
             break;
         case Order::SideBySide:
-            engine.process (dryL, dryR, wetL, wetR, n);
+            runReverb (engine, settings.verb, dryL, dryR, wetL, wetR, n);
             runEcho (dryL, dryR, settings.echo, n);
             break;
     }

@@ -15,6 +15,10 @@ inline constexpr double matchRampSeconds = 0.3; // multiplicative: a gain glides
 // fades its path out over this long, changes in silence and fades it in again over as long.
 inline constexpr double switchFadeSeconds = 0.005;
 
+// Input beyond this (+24 dBFS, well above any real signal: an overloaded bus or a broken plug-in
+// upstream) is held here, where the engines' sums stay far inside what a float holds.
+inline constexpr float inputCeiling = 16.0f;
+
 // The host's bypass crossfades between the processed output and the untouched input over this long,
 // either way; the engines go on hearing the input meanwhile.
 inline constexpr double bypassFadeSeconds = 0.01;

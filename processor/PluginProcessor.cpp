@@ -107,13 +107,9 @@ void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    // Keep the tree's own type even when the saved tag differs in letter case, so the next save
-    // writes the usual root element.
-    juce::ValueTree restored (apvts.state.getType());
-    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-    savedstate::keepFirstOfRepeatedProperties (restored);
-    savedstate::keepCurrentValuesWhereUnreadable (restored, getParameters());
-    apvts.replaceState (restored);
+    // The tree's own type even when the saved tag differs in letter case, so the next save writes
+    // the usual root element.
+    apvts.replaceState (savedstate::restoredTree (*xml, apvts.state.getType(), bank.size(), getParameters()));
 }
 
 

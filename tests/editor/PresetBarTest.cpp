@@ -199,7 +199,7 @@ TEST_F (PresetBarTest, ASavedIndexBeyondTheListShowsPresets)
         juce::MemoryBlock damaged;
         juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
         processor.setStateInformation (damaged.getData(), (int) damaged.getSize());
-        ASSERT_EQ (bank.current(), index);
+        ASSERT_EQ (bank.current(), -1) << index << " counts as no index at all";
 
         bar->timerCallback();
         const auto shown = bar->caption();

@@ -41,6 +41,18 @@ juce::MemoryBlock wrap (const juce::String& xmlText)
     return blob;
 }
 
+// Text in the wrapper as it is, comments and character data included (the framework's writer
+// would drop or rewrite them).
+juce::MemoryBlock wrapAsIs (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock stateOf (ReverbProcessor& processor)
 {
     juce::MemoryBlock blob;
@@ -87,6 +99,9 @@ TEST (FuzzCorpus, DISABLED_WriteSeeds)
         writeSeed ("state", "odd-values", wrap ("<VESKA2ReverbState preset=\"99\"><PARAM id=\"width\" value=\"300\"/><PARAM id=\"decay\" value=\"nan\"/>"
                                                 "<PARAM id=\"echo_div\" value=\"-4\"/><PARAM id=\"tone\"/><PARAM id=\"bogus\" value=\"1\"/></VESKA2ReverbState>"));
         writeSeed ("state", "other-plugin", wrap ("<SomethingElse><PARAM id=\"mix\" value=\"100\"/></SomethingElse>"));
+        writeSeed ("state", "nested-markup", wrapAsIs ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VESKA2ReverbState preset=\"2\"><!-- <a><a> -->"
+                                                      "<a><a b='<c>'><b/><![CDATA[<c>]]></a></a><PARAM id=\"mix\" value=\"80\" "
+                                                      "note=\"&lt;a&gt;&amp;&#65;&x;\"/></VESKA2ReverbState>"));
     }
 
     juce::WavAudioFormat wav;

@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -281,6 +282,54 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         const auto three = dir.getChildFile ("three.wav");
         damaged (three, "fmt ", 10, { 254, 0 }, "many.wav");
     }
+    {
+        // A FLAC of a second whose header claims 2^31 samples (the low 36 bits of the eight bytes
+        // after the stream info's block and frame sizes; it rendered 12.9 GB), and one cut short.
+        const auto whole = write ("whole.flac", noise (2, 48000, 0.5f, 9), 48000.0, flac, 16);
+        juce::MemoryBlock bytes;
+        whole.loadFileAsData (bytes);
+        dir.getChildFile ("cut.flac").replaceWithData (bytes.getData(), bytes.getSize() / 3);
+        auto* info = static_cast<uint8_t*> (bytes.getData()) + 18;
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word = word << 8 | info[i];
+        word = (word & ~((uint64_t (1) << 36) - 1)) | uint64_t (1) << 31;
+        for (int i = 7; i >= 0; --i, word >>= 8)
+            info[i] = (uint8_t) word;
+        dir.getChildFile ("lies.flac").replaceWithData (bytes.getData(), bytes.getSize());
+        whole.deleteFile();
+    }
+    {
+        // A WAV cut short whose samples follow a long chunk: the file is longer than the samples it
+        // lacks, but they are not there.
+        const auto short_ = write ("short.wav", noise (2, 1000, 0.5f, 10), 48000.0, wav, 16);
+        juce::MemoryBlock bytes;
+        short_.loadFileAsData (bytes);
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto data = (size_t) (std::search (begin, begin + bytes.getSize(), "data", "data" + 4) - begin);
+        juce::MemoryOutputStream padded;
+        padded.write (begin, data);
+        padded.write ("JUNK", 4);
+        padded.writeInt (1 << 16);
+        padded.writeRepeatedByte (0, 1 << 16);
+        padded.write ("data", 4);
+        padded.writeInt (4000 + (1 << 15)); // 4000 bytes are there
+        padded.write (begin + data + 8, bytes.getSize() - data - 8);
+        auto result = padded.getMemoryBlock();
+        const auto riffSize = juce::ByteOrder::swapIfBigEndian ((uint32_t) result.getSize() - 8);
+        result.copyFrom (&riffSize, 4, sizeof (riffSize));
+        dir.getChildFile ("cut-after-chunk.wav").replaceWithData (result.getData(), result.getSize());
+        short_.deleteFile();
+    }
+    // The input reached through a link to its folder, and through a hard link.
+    const auto real = dir.getChildFile ("real");
+    real.createDirectory();
+    write ("real/in.wav", noise (2, 500, 0.5f, 11), 48000.0, wav);
+    ASSERT_TRUE (real.createSymbolicLink (dir.getChildFile ("linkdir"), false));
+    ASSERT_EQ (::link (real.getChildFile ("in.wav").getFullPathName().toRawUTF8(), dir.getChildFile ("same.wav").getFullPathName().toRawUTF8()), 0);
+    juce::MemoryBlock realBefore;
+    real.getChildFile ("in.wav").loadFileAsData (realBefore);
+
     dir.getChildFile ("folder").createDirectory();
     const auto in = dir.getChildFile ("in.wav").getFullPathName();
     const auto out = dir.getChildFile ("out.wav").getFullPathName();
@@ -296,6 +345,9 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         { { dir.getChildFile ("three.wav").getFullPathName(), out }, "has 3 channels; only mono and stereo" },
         { { dir.getChildFile ("many.wav").getFullPathName(), out }, "has 254 channels; only mono and stereo" },
         { { dir.getChildFile ("cut.wav").getFullPathName(), out }, "is truncated" },
+        { { dir.getChildFile ("cut-after-chunk.wav").getFullPathName(), out }, "is truncated" },
+        { { dir.getChildFile ("lies.flac").getFullPathName(), out }, "is truncated" },
+        { { dir.getChildFile ("cut.flac").getFullPathName(), out }, "is truncated" },
         { { dir.getChildFile ("bloated.wav").getFullPathName(), out }, "cannot read" },
         { { dir.getChildFile ("zero-bits.aiff").getFullPathName(), out }, "unusable sample size of 0 bits" },
         { { dir.getChildFile ("folder").getFullPathName(), out }, "is a folder, not an audio file" },
@@ -314,9 +366,14 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         { { in, out, "--frobnicate" }, "unknown option" },
         { { in }, "expected an input and an output file" },
         { { in, in }, "refusing to overwrite the input" },
+        { { real.getChildFile ("in.wav").getFullPathName(), dir.getChildFile ("linkdir/in.wav").getFullPathName() }, "refusing to overwrite the input" },
+        { { "real/in.wav", "linkdir/in.wav" }, "refusing to overwrite the input" },
+        { { real.getChildFile ("in.wav").getFullPathName(), dir.getChildFile ("same.wav").getFullPathName() }, "refusing to overwrite the input" },
         { { in, dir.getChildFile ("nowhere/out.wav").getFullPathName() }, "folder does not exist" },
     };
     const auto before = filesInDir();
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    dir.setAsCurrentWorkingDirectory(); // for the relative paths, which the renderer is started with
     for (const auto& c : cases)
     {
         const auto result = runRender (c.args);
@@ -324,7 +381,11 @@ TEST_F (Render, BadInputGetsAClearMessageAndNoOutputFile)
         EXPECT_TRUE (result.output.contains (c.message)) << c.args.joinIntoString (" ") << " said: " << result.output;
         EXPECT_EQ (filesInDir(), before) << c.args.joinIntoString (" ");
     }
+    workingDirectory.setAsCurrentWorkingDirectory();
     EXPECT_EQ (contents (dir.getChildFile ("in.wav")).getNumSamples(), 1000) << "the input is untouched";
+    juce::MemoryBlock realAfter;
+    real.getChildFile ("in.wav").loadFileAsData (realAfter);
+    EXPECT_EQ (realAfter, realBefore) << "the input reached through links is untouched";
 }
 
 TEST_F (Render, ClampsAValueOutsideItsRangeWithAWarning)

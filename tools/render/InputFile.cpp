@@ -1,5 +1,7 @@
 #include "tools/render/InputFile.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +20,7 @@ struct HeaderScan
 {
     bool metadataFits = true; // every allocating metadata chunk fits in the file
     int channels = 0;         // the largest channel count any format chunk declares
+    int64_t audioStart = 0;   // where the first chunk of samples ("data", "SSND") begins, 0 for none
 };
 
 // The framework's WAV and AIFF readers allocate what some metadata chunks (broadcast, sampler,
@@ -57,12 +60,91 @@ HeaderScan scanHeader (juce::InputStream& stream)
         }
         if (aiff && is ("COMM") && position + 10 <= total)
             scan.channels = std::max (scan.channels, (int) (uint16_t) stream.readShortBigEndian());
+        // An AIFF's samples follow the SSND chunk's offset and block size.
+        if (scan.audioStart == 0 && (wav ? is ("data") : is ("SSND")))
+            scan.audioStart = position + 8 + (wav ? 0 : 8);
 
         position += 8 + length + (length & 1);
     }
     stream.setPosition (start);
     return scan;
 }
+
+// A FLAC's header tells how many samples it holds, and the framework's reader believes it: past
+// the frames that are there it gives silence, so a file of a second whose header claims 2^31
+// samples rendered 12.9 GB. The last sample the header claims must be found: libFLAC seeks to it
+// by the frames' own numbers. A header that gives no length is fine, the reader counts the frames.
+class FlacLength
+{
+public:
+    // True when `stream`, from where it stands, is no FLAC or a FLAC that holds its last sample.
+    static bool holds (juce::InputStream& stream)
+    {
+        char magic[4] {};
+        const auto start = stream.getPosition();
+        const bool flac = stream.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
+        stream.setPosition (start);
+        if (! flac)
+            return true;
+
+        FlacLength scan (stream, start);
+        auto* decoder = FLAC__stream_decoder_new();
+        if (decoder == nullptr)
+            return false;
+        bool holdsAll = false;
+        if (FLAC__stream_decoder_init_stream (decoder, read, seek, tell, length, atEnd, write, nullptr, error, &scan) == FLAC__STREAM_DECODER_INIT_STATUS_OK
+            && FLAC__stream_decoder_process_until_end_of_metadata (decoder))
+        {
+            const auto total = FLAC__stream_decoder_get_total_samples (decoder);
+            holdsAll = total == 0 || FLAC__stream_decoder_seek_absolute (decoder, total - 1);
+        }
+        FLAC__stream_decoder_delete (decoder);
+        stream.setPosition (start);
+        return holdsAll;
+    }
+
+private:
+    FlacLength (juce::InputStream& streamIn, int64_t startIn) : stream (streamIn), start (startIn) {}
+
+    static FlacLength& of (void* scan) { return *static_cast<FlacLength*> (scan); }
+
+    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* scan)
+    {
+        const auto got = of (scan).stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20));
+        *bytes = (size_t) std::max (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+
+    static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* scan)
+    {
+        return of (scan).stream.setPosition (of (scan).start + (int64_t) offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                                               : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+
+    static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* scan)
+    {
+        *offset = (FLAC__uint64) (of (scan).stream.getPosition() - of (scan).start);
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* bytes, void* scan)
+    {
+        *bytes = (FLAC__uint64) (of (scan).stream.getTotalLength() - of (scan).start);
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* scan) { return of (scan).stream.isExhausted(); }
+
+    static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    juce::InputStream& stream;
+    int64_t start;
+};
 
 // Like juce::AudioFormatManager::createReaderFor (File): the extension picks the formats that may
 // try, each reading from the start of the stream.
@@ -96,7 +178,9 @@ InputFile openInput (juce::AudioFormatManager& formats, std::unique_ptr<juce::In
         return "'" + shownName + "' has " + juce::String (channels) + " channels; only mono and stereo files are supported";
     };
 
+    const auto truncated = "'" + shownName + "' is truncated: its header promises more audio than the file holds";
     const auto streamBytes = stream != nullptr ? stream->getTotalLength() : 0;
+    int64_t audioStart = 0;
     if (stream != nullptr)
     {
         const auto scan = scanHeader (*stream);
@@ -104,6 +188,9 @@ InputFile openInput (juce::AudioFormatManager& formats, std::unique_ptr<juce::In
             return { nullptr, cannotRead };
         if (scan.channels > mostChannels)
             return { nullptr, channelsRefused (scan.channels) };
+        if (! FlacLength::holds (*stream))
+            return { nullptr, truncated };
+        audioStart = scan.audioStart;
     }
     auto reader = readerFor (formats, std::move (stream), file);
     if (reader == nullptr)
@@ -123,9 +210,10 @@ InputFile openInput (juce::AudioFormatManager& formats, std::unique_ptr<juce::In
         if (reader->bitsPerSample < 8)
             return { nullptr, "'" + shownName + "' has an unusable sample size of " + juce::String (reader->bitsPerSample) + " bits" };
 
+        // Counted from where the samples begin: chunks before them make the file no longer.
         const auto bytesNeeded = reader->lengthInSamples * (int64_t) reader->numChannels * (int64_t) (reader->bitsPerSample / 8);
-        if (streamBytes < bytesNeeded)
-            return { nullptr, "'" + shownName + "' is truncated: its header promises more audio than the file holds" };
+        if (streamBytes - audioStart < bytesNeeded)
+            return { nullptr, truncated };
     }
     return { std::move (reader), {} };
 }

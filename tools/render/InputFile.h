@@ -16,8 +16,8 @@ struct InputFile
 };
 
 // Opens `stream` as the format that `file`'s extension names (WAV, AIFF or FLAC among those
-// registered in `formats`) and checks that it is mono or stereo at a usable rate and, when
-// uncompressed, not cut short. `shownName` is how messages name the file.
+// registered in `formats`) and checks that it is mono or stereo at a usable rate and holds all the
+// audio its header claims. `shownName` is how messages name the file.
 InputFile openInput (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream, const juce::File& file,
                      const juce::String& shownName);
 

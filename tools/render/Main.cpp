@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "processor/PluginProcessor.h"
@@ -62,6 +63,16 @@ struct Failure
 void say (const juce::String& text) { std::cerr << "veska-render: " << text << std::endl; }
 
 juce::File fileFor (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
+
+// Whether two paths reach one file, however they get there: through a link to it or to a folder
+// on the way, a hard link, "." or "..". stat follows every link, so the device and inode tell. An
+// output that does not exist yet cannot be the input, which does.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 juce::String dbText (float gain)
 {
@@ -298,8 +309,7 @@ int run (const render::Options& options)
     auto source = openSource (options, formats);
 
     const auto outFile = fileFor (options.output);
-    if (options.mode == render::Options::Mode::render
-        && (outFile == fileFor (options.input) || (outFile.exists() && juce::File (outFile.getLinkedTarget()) == juce::File (fileFor (options.input).getLinkedTarget()))))
+    if (options.mode == render::Options::Mode::render && isSameFile (outFile, fileFor (options.input)))
         throw Failure { "refusing to overwrite the input file '" + options.input + "'", 2 };
     if (outFile.isDirectory())
         throw Failure { "'" + options.output + "' is a folder", 1 };
