@@ -226,8 +226,12 @@ void ReverbProcessor::fadeToHostInput (juce::AudioBuffer<float>& buffer, int num
         for (int ch = 0; ch < numOutputs && ch < 2; ++ch)
         {
             float* out = ch == 0 ? outL : outR;
+            // While it fades, the input is what the chain hears: a bad sample from the host is
+            // not carried into the blend. Fully bypassed, the input goes out as it came.
             const float in = ch == 0 ? inL[i] : inR[i];
-            out[i] = amount >= 1.0f ? in : out[i] + amount * (in - out[i]);
+            using processing::tables::inputCeiling;
+            const float heard = std::isfinite (in) ? std::clamp (in, -inputCeiling, inputCeiling) : 0.0f;
+            out[i] = amount >= 1.0f ? in : out[i] + amount * (heard - out[i]);
         }
     }
     bypassAmount = amount;

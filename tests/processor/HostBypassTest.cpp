@@ -115,3 +115,18 @@ TEST (HostBypass, MonoIntoStereoGivesTheInputOnBothSides)
         ASSERT_EQ (out[1][i], in[i]) << i;
     }
 }
+
+TEST (HostBypass, ABadSampleFromTheHostIsNotBlendedIn)
+{
+    // Fading either way, a sample that is not a number stays out of the output; once the
+    // plug-in is fully bypassed, the host hears what it sends.
+    const int n = (int) (1.0 * sr);
+    Signal in = chord (n);
+    const int on = blockAt (0.5), off = blockAt (0.7);
+    for (int at : { on + 10, off + 10 })
+        in[(size_t) at] = std::numeric_limits<float>::quiet_NaN();
+    Rig rig (sr, block);
+    const auto out = render (in, in, 0.5, 0.7, rig);
+    for (int at : { on + 10, off + 10 })
+        EXPECT_TRUE (std::isfinite (out[0][(size_t) at])) << at;
+}
