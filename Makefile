@@ -56,10 +56,11 @@ package: build
 	cp $(BUILD)/package/veska2-reverb_*.deb .
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer: every test executable but the
-# host tests, which need the plug-in formats and a second JUCE build with hosting (they run in
-# `make test`). Only what these tests need is built.
+# JUCE-hosted host tests, which need the VST3 and LV2 and a second JUCE build with hosting (they run
+# in `make test`). The CLAP plug-in and our own CLAP host's tests are in. Only what these tests need
+# is built.
 ASAN_TARGETS := veska_dsp_tests veska_tests veska_thread_tests veska_realtime_tests veska_stress_tests \
-	veska_fuzz_corpus_tests veska-render
+	veska_fuzz_corpus_tests veska-render VESKA2Reverb_CLAP veska_clap_host_tests veska_unload_probe
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) --target $(ASAN_TARGETS) -j $(JOBS)

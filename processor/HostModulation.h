@@ -10,10 +10,11 @@
 
 // Offsets that a host adds for a while to the plain values of the continuous controls without
 // moving the parameters themselves: CLAP's parameter modulation, which only the CLAP wrapper
-// (tools/clap) sets, on the audio thread between the pieces of a block. Each block reads its
-// float parameters through `applied`, so a modulated control ramps across the block as automation
-// does, while the parameter's own value, what the editor shows and the saved state stay as they
-// are. With no offset, as in every other format, `applied` is the parameter's value.
+// (tools/clap) sets, between the pieces of a block on the audio thread (or in the host's flush of
+// parameters). Each block reads its float parameters through `applied`, so a modulated control
+// ramps across the block as automation does, while the parameter's own value, what the editor
+// shows and the saved state stay as they are. With no offset, as in every other format, `applied`
+// is the parameter's value. Atomics, so that preparing on another thread reads them safely.
 class HostModulation
 {
 public:

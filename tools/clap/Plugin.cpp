@@ -97,8 +97,8 @@ bool Plugin::activate (double rate, uint32_t, uint32_t maxFrames)
     sampleRate = rate;
     const int largestBlock = (int) std::min<uint32_t> (maxFrames, (uint32_t) std::numeric_limits<int>::max());
     processor->setRateAndBufferSizeDetails (rate, largestBlock);
+    // What the host last modulated by stands until it says otherwise, across activations too.
     processor->prepareToPlay (rate, largestBlock);
-    processor->parameters.modulation.clear();
     active = true;
     return true;
 }
@@ -121,6 +121,8 @@ void Plugin::reset()
 
 clap_process_status Plugin::process (const clap_process& p)
 {
+    if (! active)
+        return CLAP_PROCESS_ERROR;
     sendEdits (p.out_events);
     transport.bpm = p.transport != nullptr && (p.transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 ? p.transport->tempo : 0.0;
 
@@ -146,7 +148,9 @@ clap_process_status Plugin::process (const clap_process& p)
     const auto& layout = configs()[config];
     const uint32_t frames = p.frames_count;
     const bool hasOutput = p.audio_outputs_count >= 1 && p.audio_outputs != nullptr && p.audio_outputs[0].data32 != nullptr
-                           && p.audio_outputs[0].channel_count >= (uint32_t) layout.outputs;
+                           && p.audio_outputs[0].channel_count >= (uint32_t) layout.outputs
+                           && std::all_of (p.audio_outputs[0].data32, p.audio_outputs[0].data32 + layout.outputs, [] (const float* channel)
+                                           { return channel != nullptr; });
     if (! hasOutput)
     {
         applyUpTo (std::numeric_limits<uint32_t>::max());

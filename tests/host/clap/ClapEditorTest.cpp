@@ -275,3 +275,33 @@ TEST_F (ClapEditor, LeavesTheKeyboardWithTheHost)
     }
     gui (instance).destroy (instance.plugin);
 }
+
+// Every instance in a process shares one framework and so one message loop: the first instance's
+// host runs it; when that instance goes, the next one's host takes it over, and the editor that
+// instance shows carries on.
+TEST_F (ClapEditor, TheLoopPassesToTheNextInstanceWhenTheFirstGoes)
+{
+    auto first = std::make_unique<Instance> (builtPlugin());
+    Instance second (builtPlugin());
+    ASSERT_TRUE (first->created() && second.created());
+    EXPECT_FALSE (first->watchedFds.empty());
+    EXPECT_EQ (first->timers.size(), 1u);
+    EXPECT_TRUE (second.watchedFds.empty() && second.timers.empty()) << "one loop for the whole process";
+
+    open (second);
+    ASSERT_TRUE (first->runMainLoopUntil ([&]
+                                          { return editorWindow() && painted (picture()); }));
+    first.reset();
+    EXPECT_FALSE (second.watchedFds.empty());
+    EXPECT_EQ (second.timers.size(), 1u);
+
+    second.runMainLoop (300);
+    const auto before = picture();
+    InputEvents toRoom;
+    toRoom.value (0, spaceId, 0.0);
+    second.flush (&toRoom);
+    EXPECT_TRUE (second.runMainLoopUntil ([&]
+                                          { return picture() != before; }))
+        << "the editor stopped with the first instance";
+    gui (second).destroy (second.plugin);
+}

@@ -377,7 +377,8 @@ bool Instance::loadState (const std::vector<uint8_t>& blob) const
                           {
                               auto& r = *static_cast<Reading*> (s->ctx);
                               const size_t n = std::min<size_t> ({ (size_t) size, r.bytes.size() - r.at, (size_t) 1000 });
-                              std::memcpy (data, r.bytes.data() + r.at, n);
+                              if (n > 0)
+                                  std::memcpy (data, r.bytes.data() + r.at, n);
                               r.at += n;
                               return (int64_t) n;
                           } };
