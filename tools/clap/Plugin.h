@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 #include "processor/PluginProcessor.h"
 #include "tools/clap/EditQueue.h"

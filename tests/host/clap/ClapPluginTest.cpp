@@ -238,6 +238,7 @@ TEST_F (ClapPlugin, HasTheProcessorsParametersInItsOrderWithIdsThatNeverChange)
         SCOPED_TRACE (parameter->getParameterID().toStdString());
         EXPECT_EQ (parameter->getParameterID(), frozenIds[i].parameterId) << "host index " << i;
         EXPECT_EQ (info.id, frozenIds[i].id);
+        EXPECT_EQ (info.id, juce::VST3ClientExtensions::convertJuceParameterId (parameter->getParameterID(), true)) << "the VST3's number for it";
         EXPECT_TRUE (seen.insert (info.id).second) << "an id given twice";
         EXPECT_EQ (juce::String (info.name), parameter->getName (100));
         EXPECT_DOUBLE_EQ (info.min_value, parameter->getNormalisableRange().start);
