@@ -66,11 +66,12 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD) --target $(ASAN_TARGETS) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE host -E '_NOT_BUILT$$'
 
-# The tests that race the audio thread against the message thread (the editor's lifecycle and
-# the misbehaving host), under ThreadSanitizer: only the executables that hold them are built.
+# The tests that race the audio thread against the message thread (the editor's lifecycle, the
+# misbehaving host, and the CLAP plug-in's two threads in our CLAP host), under ThreadSanitizer:
+# only the executables that hold them are built.
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_TSAN=ON $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) --target veska_thread_tests veska_stress_tests -j $(JOBS)
+	cmake --build $(TSAN_BUILD) --target veska_thread_tests veska_stress_tests VESKA2Reverb_CLAP veska_clap_host_tests -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure
 
 # The fuzz targets, built with clang, each run for FUZZ_SECONDS from the committed corpus (from

@@ -191,10 +191,10 @@ TEST_F (ClapEditor, RunsOnTheHostsTimerAloneAndShowsWhatTheHostChanges)
     ASSERT_TRUE (instance.activate (testRate, testBlock));
     InputEvents longer;
     longer.value (10, decayId, 20.0);
-    const int callbacksBefore = instance.requests.callbacks;
+    const int callbacksBefore = instance.requests.callbacks.load();
     size_t position = 0;
     playNote (instance, position, 1, &longer);
-    EXPECT_GT (instance.requests.callbacks, callbacksBefore) << "the plug-in did not ask for the main thread";
+    EXPECT_GT (instance.requests.callbacks.load(), callbacksBefore) << "the plug-in did not ask for the main thread";
     EXPECT_TRUE (instance.runMainLoopUntil ([&]
                                             { return picture() != asVoid; },
                                             false))
@@ -233,11 +233,11 @@ TEST_F (ClapEditor, EditsInTheEditorReachTheHostWithTheirGestures)
         EXPECT_DOUBLE_EQ (*instance.value (freezeId), value);
     };
 
-    const int flushesBefore = instance.requests.flushes;
+    const int flushesBefore = instance.requests.flushes.load();
     click (freezeButton);
     EXPECT_TRUE (instance.runMainLoopUntil ([&]
                                             { return instance.fromPlugin.received().size() >= 3; }));
-    EXPECT_GT (instance.requests.flushes, flushesBefore) << "the plug-in did not ask the host to flush";
+    EXPECT_GT (instance.requests.flushes.load(), flushesBefore) << "the plug-in did not ask the host to flush";
     expectToggle (1.0);
 
     ASSERT_TRUE (instance.activate (testRate, testBlock));

@@ -393,16 +393,10 @@ void Instance::runMainLoop (int milliseconds, bool useFds)
     const int64_t end = nowMs() + milliseconds;
     for (;;)
     {
-        if (callbackPending)
-        {
-            callbackPending = false;
+        if (callbackPending.exchange (false))
             plugin->on_main_thread (plugin);
-        }
-        if (flushPending && flushesWhenAsked)
-        {
-            flushPending = false;
+        if (flushesWhenAsked && flushPending.exchange (false))
             flush();
-        }
 
         const int64_t now = nowMs();
         if (now >= end)

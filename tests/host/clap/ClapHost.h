@@ -5,10 +5,12 @@
 // nothing of the plug-in's own code. It offers what a Linux host offers (parameters, state, GUI,
 // timers, file descriptors, thread checks, latency, tail) and keeps a record of what the plug-in
 // asked of it. Everything runs on the test's thread, which is both the host's main and audio
-// thread; the calls that run while audio runs allocate nothing on the host's side.
+// thread, unless a test plays on a thread of its own; the calls that run while audio runs
+// allocate nothing on the host's side.
 
 #include <clap/clap.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -148,10 +150,12 @@ public:
     const clap_plugin* plugin = nullptr;
     OutputEvents fromPlugin;
 
-    // What the plug-in asked of the host.
+    // What the plug-in asked of the host. It may ask for a callback or a flush from its audio
+    // thread.
     struct Requests
     {
-        int callbacks = 0, flushes = 0, rescans = 0, restarts = 0, resizes = 0;
+        std::atomic<int> callbacks { 0 }, flushes { 0 };
+        int rescans = 0, restarts = 0, resizes = 0;
         uint32_t lastRescanFlags = 0;
     } requests;
     std::vector<int> watchedFds;
@@ -171,7 +175,7 @@ private:
     Offers offers;
     clap_host host {};
     bool active = false, processing = false;
-    bool callbackPending = false, flushPending = false;
+    std::atomic<bool> callbackPending { false }, flushPending { false };
     clap_id nextTimer = 1;
 };
 
