@@ -59,20 +59,22 @@ package: build
 	cp $(BUILD)/package/veska2-reverb_*.deb .
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer: every test executable but the
-# host tests, which need the plug-in formats and a second JUCE build with hosting (they run in
-# `make test`). Only what these tests need is built.
+# JUCE-hosted host tests, which need the VST3 and LV2 and a second JUCE build with hosting (they run
+# in `make test`). The CLAP plug-in and our own CLAP host's tests are in. Only what these tests need
+# is built.
 ASAN_TARGETS := veska_dsp_tests veska_tests veska_thread_tests veska_realtime_tests veska_stress_tests \
-	veska_fuzz_corpus_tests veska-render
+	veska_fuzz_corpus_tests veska-render VESKA2Reverb_CLAP veska_clap_host_tests veska_unload_probe
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) --target $(ASAN_TARGETS) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE host -E '_NOT_BUILT$$'
 
-# The tests that race the audio thread against the message thread (the editor's lifecycle and
-# the misbehaving host), under ThreadSanitizer: only the executables that hold them are built.
+# The tests that race the audio thread against the message thread (the editor's lifecycle, the
+# misbehaving host, and the CLAP plug-in's two threads in our CLAP host), under ThreadSanitizer:
+# only the executables that hold them are built.
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_TSAN=ON $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) --target veska_thread_tests veska_stress_tests -j $(JOBS)
+	cmake --build $(TSAN_BUILD) --target veska_thread_tests veska_stress_tests VESKA2Reverb_CLAP veska_clap_host_tests -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure
 
 # The fuzz targets, built with clang, each run for FUZZ_SECONDS from the committed corpus (from

@@ -1,7 +1,7 @@
-# What `make install` and `make package` ship: the VST3 and LV2 bundles where every Linux host looks
-# (lib/vst3, lib/lv2), the Standalone as `veska2-reverb` with a desktop entry and an icon, and
-# `veska-render`, each program with its manual page. The package is a Debian one, built by CPack,
-# named veska2-reverb_<version>_<arch>.deb, its version the project's.
+# What `make install` and `make package` ship: the VST3 and LV2 bundles and the CLAP plug-in where
+# every Linux host looks (lib/vst3, lib/lv2, lib/clap), the Standalone as `veska2-reverb` with a
+# desktop entry and an icon, and `veska-render`, each program with its manual page. The package is
+# a Debian one, built by CPack, named veska2-reverb_<version>_<arch>.deb, its version the project's.
 
 set(VESKA_PACKAGE_NAME veska2-reverb)
 set(VESKA_VST3_BUNDLE "VESKA2 Reverb.vst3")
@@ -33,6 +33,10 @@ install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:VESKA2Reverb_LV2,JUCE_PLUGIN_A
         PATTERN "*.so" EXCLUDE)
 install(TARGETS VESKA2Reverb_LV2
         LIBRARY DESTINATION "lib/lv2/${VESKA_LV2_BUNDLE}"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# A CLAP plug-in is its shared object alone.
+install(TARGETS VESKA2Reverb_CLAP
+        LIBRARY DESTINATION lib/clap
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 install(TARGETS veska-render RUNTIME DESTINATION bin)
@@ -75,16 +79,16 @@ set(CPACK_PACKAGE_NAME ${VESKA_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Veska Audio")
 set(CPACK_PACKAGE_CONTACT "Veska Audio <packages@veska.audio>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "algorithmic reverb with a built-in echo (VST3, LV2, Standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "algorithmic reverb with a built-in echo (VST3, LV2, CLAP, Standalone)")
 # The extended description as it shows in the package's control file, lines under 80 characters.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "VESKA2 Reverb is a stereo algorithmic reverb with a built-in echo: five\n"
     "spaces, gravity, shimmer, modulation, freeze and ducking; natural, gated\n"
     "and reverse tails; a digital, analog or tape echo before, after or beside\n"
     "the reverb; and 31 factory presets.\n"
-    "This package holds the VST3 and LV2 plug-ins, the Standalone application\n"
-    "and veska-render, which runs the reverb over audio files from the command\n"
-    "line.")
+    "This package holds the VST3, LV2 and CLAP plug-ins, the Standalone\n"
+    "application and veska-render, which runs the reverb over audio files from\n"
+    "the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -6,6 +6,7 @@
     #include <X11/Xlib.h>
     #include <X11/keysym.h>
 
+    #include <atomic>
     #include <optional>
 
 namespace
@@ -15,10 +16,14 @@ constexpr int xKeyPress = KeyPress;
 constexpr int xKeyRelease = KeyRelease;
     #undef KeyPress
 
+// Set once by a wrapper of our own that the framework's wrapper types do not name.
+std::atomic<bool> unnamedWrapperHosts { false };
+
 bool isHosted (const juce::AudioProcessor& processor)
 {
-    return processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined
-           && processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined)
+        return unnamedWrapperHosts.load();
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
 }
 
 // Whether a click lands on a value box that opens for typing (a slider's text box).
@@ -180,6 +185,8 @@ struct HostKeyboard::X11
     bool opening = false; // between the press and the release that open a value box
 };
 
+void HostKeyboard::alsoForUnnamedWrappers() noexcept { unnamedWrapperHosts.store (true); }
+
 HostKeyboard::HostKeyboard (juce::AudioProcessorEditor& editorIn)
     : editor (editorIn)
 {
@@ -329,6 +336,7 @@ HostKeyboard::HostKeyboard (juce::AudioProcessorEditor& editorIn)
 
 HostKeyboard::~HostKeyboard() = default;
 
+void HostKeyboard::alsoForUnnamedWrappers() noexcept {}
 void HostKeyboard::componentParentHierarchyChanged (juce::Component&) {}
 void HostKeyboard::mouseDown (const juce::MouseEvent&) {}
 void HostKeyboard::mouseUp (const juce::MouseEvent&) {}

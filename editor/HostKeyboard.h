@@ -26,6 +26,11 @@ public:
     explicit HostKeyboard (juce::AudioProcessorEditor& editor);
     ~HostKeyboard() override;
 
+    // The framework's wrapper types name only its own plug-in clients. The CLAP wrapper
+    // (tools/clap), which it does not name, calls this before it makes an editor: its editors sit
+    // in a host's window too, and leave the keyboard with the host as the other formats' do.
+    static void alsoForUnnamedWrappers() noexcept;
+
 private:
     void componentParentHierarchyChanged (juce::Component&) override;
     void mouseDown (const juce::MouseEvent& e) override;

@@ -17,39 +17,42 @@ BlockParams readBlockParams (const ParameterReferences& parameters, float hostBp
     const auto& creative = parameters.creative;
     const auto& echoGroup = parameters.echo;
     const auto& output = parameters.output;
+    // A continuous control's plain value, with what the host modulates it by.
+    auto plain = [&modulation = parameters.modulation] (const juce::AudioParameterFloat& parameter)
+    { return modulation.applied (parameter); };
     BlockParams settings;
 
     auto& chain = settings.chain;
     chain.order = (Order) echoGroup.order.getIndex();
-    chain.echoLevel = echoGroup.level.get() / 100.0f;
+    chain.echoLevel = plain (echoGroup.level) / 100.0f;
     chain.tail = (Tail) creative.tail.getIndex();
-    chain.decay = reverb.decay.get();
-    chain.duck = creative.duck.get() / 100.0f;
-    chain.width = output.width.get() / 100.0f;
-    chain.mix = output.mix.get() / 100.0f;
-    chain.outputGain = juce::Decibels::decibelsToGain (output.gain.get());
+    chain.decay = plain (reverb.decay);
+    chain.duck = plain (creative.duck) / 100.0f;
+    chain.width = plain (output.width) / 100.0f;
+    chain.mix = plain (output.mix) / 100.0f;
+    chain.outputGain = juce::Decibels::decibelsToGain (plain (output.gain));
     chain.compare = output.compare.get();
     chain.gainMatch = output.gainMatch.get();
 
     auto& verb = settings.verb;
     verb.space = (Space) reverb.space.getIndex();
     verb.decay = reverbDecay (chain.tail, chain.decay);
-    verb.size = reverb.size.get() / 100.0f;
-    verb.predelayMs = reverb.predelay.get();
-    verb.tone = reverb.tone.get() / 100.0f;
-    verb.gravity = creative.gravity.get() / 100.0f;
-    verb.shimmer = creative.shimmer.get() / 100.0f;
-    verb.mod = creative.mod.get() / 100.0f;
+    verb.size = plain (reverb.size) / 100.0f;
+    verb.predelayMs = plain (reverb.predelay);
+    verb.tone = plain (reverb.tone) / 100.0f;
+    verb.gravity = plain (creative.gravity) / 100.0f;
+    verb.shimmer = plain (creative.shimmer) / 100.0f;
+    verb.mod = plain (creative.mod) / 100.0f;
     verb.freeze = creative.freeze.get();
 
     auto& repeats = settings.echo;
     repeats.type = (EchoType) echoGroup.type.getIndex();
     repeats.wear = (Wear) echoGroup.wear.getIndex();
-    repeats.timeMs = echoTimeMs (echoGroup, hostBpm);
-    repeats.feedback = echo::feedbackOf (echoGroup.repeats.get());
-    repeats.split = echoGroup.split.get() * 0.01;
+    repeats.timeMs = echoGroup.sync.get() ? echoTimeMs (echoGroup, hostBpm) : (double) plain (echoGroup.time);
+    repeats.feedback = echo::feedbackOf (plain (echoGroup.repeats));
+    repeats.split = plain (echoGroup.split) * 0.01;
     repeats.ratio = echo::ratioOf (echoGroup.ratio.getIndex());
-    repeats.rateHz = echoGroup.rate.get();
-    repeats.depth = echoGroup.depth.get() * 0.01;
+    repeats.rateHz = plain (echoGroup.rate);
+    repeats.depth = plain (echoGroup.depth) * 0.01;
     return settings;
 }

@@ -32,9 +32,10 @@ struct BlockParams
 // behind the gate.
 float reverbDecay (Tail tail, float decay);
 
-// Reads every parameter once, as its plain value, into the three records. Preparation and every
-// block take their settings from here, so what preparation starts from is exactly what the next
-// block asks for.
+// Reads every parameter once, as its plain value (a continuous control's with what the host
+// modulates it by, parameters.modulation), into the three records. Preparation and every block
+// take their settings from here, so what preparation starts from is exactly what the next block
+// asks for.
 BlockParams readBlockParams (const ParameterReferences& parameters, float hostBpm);
 
 // The echo time in milliseconds: the note at the host tempo when synced, otherwise the time knob.

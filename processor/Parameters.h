@@ -7,6 +7,7 @@
 
 #include "dsp/Choices.h"
 #include "presets/ParameterIds.h"
+#include "processor/HostModulation.h"
 
 // Note values that a synced echo can take: choice index of "Echo Note" -> name and length in
 // quarter-note beats.
@@ -96,6 +97,9 @@ struct ParameterReferences
     Creative creative;
     Echo echo;
     Output output;
+
+    // What the host adds to the continuous controls for now; the blocks read the floats through it.
+    HostModulation modulation;
 
 private:
     class Maker;

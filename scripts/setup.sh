@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a Debian 12 machine, then fetches JUCE.
-# Safe to run again: packages already present are not reinstalled and JUCE is fetched once.
+# Installs everything the build and the tests need on a Debian 12 machine, then fetches JUCE and
+# the CLAP headers. Safe to run again: packages already present are not reinstalled, and JUCE and
+# CLAP are fetched once.
 #
 #   scripts/setup.sh                 what the build and the tests need
 #   scripts/setup.sh --bench-peers   that, and the other reverbs the host benchmark times beside
@@ -19,8 +20,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # headers, with which they tell one client's windows from another's; lv2info (lilv-utils), which
 # reads the LV2 bundle as LV2 hosts do; clang with libFuzzer for the fuzz targets; dpkg-dev
 # (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package; the
-# keyring that fetch-juce.sh checks Debian 13 with; and universal-ctags, with which the length of
-# every function and class is measured (`ctags -x --fields=+ne`, from each tag's line to its end).
+# keyring that fetch-juce.sh and fetch-clap.sh check Debian 13 with; and universal-ctags, with which
+# the length of every function and class is measured (`ctags -x --fields=+ne`, from each tag's line
+# to its end).
 packages=(
     build-essential cmake pkg-config ccache make
     libgtest-dev libbenchmark-dev
@@ -65,3 +67,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/scripts/fetch-juce.sh"
+"$here/scripts/fetch-clap.sh"

@@ -37,6 +37,7 @@ vst3_arch="$(uname -m)-linux"
 expected=$(sort <<LIST
 ./usr/bin/veska-render
 ./usr/bin/veska2-reverb
+./usr/lib/clap/VESKA2 Reverb.clap
 ./usr/lib/lv2/VESKA2 Reverb.lv2/class.ttl
 ./usr/lib/lv2/VESKA2 Reverb.lv2/dsp.ttl
 ./usr/lib/lv2/VESKA2 Reverb.lv2/libVESKA2 Reverb.so
@@ -60,7 +61,7 @@ if [ "$actual" != "$expected" ]; then
 fi
 
 # Programs stripped, and each manual page and the changelog naming this version.
-for binary in "$root/usr/bin/veska-render" "$root/usr/bin/veska2-reverb" "$root/usr/lib/vst3/VESKA2 Reverb.vst3/Contents/$vst3_arch/VESKA2 Reverb.so" "$root/usr/lib/lv2/VESKA2 Reverb.lv2/libVESKA2 Reverb.so"; do
+for binary in "$root/usr/bin/veska-render" "$root/usr/bin/veska2-reverb" "$root/usr/lib/vst3/VESKA2 Reverb.vst3/Contents/$vst3_arch/VESKA2 Reverb.so" "$root/usr/lib/lv2/VESKA2 Reverb.lv2/libVESKA2 Reverb.so" "$root/usr/lib/clap/VESKA2 Reverb.clap"; do
     symbols=$(LC_ALL=C readelf -S "$binary" | grep -c "\.symtab" || true)
     [ "$symbols" = 0 ] || fail "$(basename "$binary") is not stripped"
 done

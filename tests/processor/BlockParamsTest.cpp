@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "tests/processor/Plain.h"
 
@@ -173,4 +174,52 @@ TEST (BlockParams, EachReferenceIsTheProcessorsOwnParameterOfThatId)
     ASSERT_EQ (std::size (references), ids::hostOrder.size());
     for (const auto& [reference, id] : references)
         EXPECT_EQ (reference, p.apvts.getParameter (id)) << id;
+}
+
+// A host's modulation (the CLAP wrapper's) offsets every continuous control's plain value in what
+// a block reads, kept inside the control's range, and moves neither the parameter nor the state.
+TEST (BlockParams, HostModulationOffsetsWhatTheBlockReadsAndNothingElse)
+{
+    ReverbProcessor p;
+    juce::MemoryBlock stateBefore;
+    p.getStateInformation (stateBefore);
+    const auto unmodulated = fieldsOf (readBlockParams (p.parameters, 120.0f));
+
+    for (auto* each : p.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (each);
+        if (parameter == nullptr)
+            continue;
+        SCOPED_TRACE (parameter->getParameterID().toStdString());
+        const float value = parameter->get();
+        const float span = parameter->range.end - parameter->range.start;
+        const float offset = value + 0.1f * span <= parameter->range.end ? 0.1f * span : -0.1f * span;
+        p.parameters.modulation.set (parameter->getParameterIndex(), offset);
+        EXPECT_NE (fieldsOf (readBlockParams (p.parameters, 120.0f)), unmodulated) << "the offset reached no field";
+        EXPECT_EQ (parameter->get(), value) << "the parameter itself moved";
+        p.parameters.modulation.set (parameter->getParameterIndex(), 0.0f);
+        EXPECT_EQ (fieldsOf (readBlockParams (p.parameters, 120.0f)), unmodulated);
+    }
+
+    const int mix = p.parameters.output.mix.getParameterIndex(), output = p.parameters.output.gain.getParameterIndex();
+    p.parameters.modulation.set (mix, 20.0f);
+    p.parameters.modulation.set (output, 1000.0f);
+    auto settings = readBlockParams (p.parameters, 120.0f);
+    EXPECT_FLOAT_EQ (settings.chain.mix, 0.5f) << "30 % and 20 more";
+    EXPECT_FLOAT_EQ (settings.chain.outputGain, juce::Decibels::decibelsToGain (24.0f)) << "no further than the range's end";
+    juce::MemoryBlock stateAfter;
+    p.getStateInformation (stateAfter);
+    EXPECT_EQ (stateAfter, stateBefore) << "modulation is not part of the state";
+
+    p.parameters.modulation.set (mix, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (readBlockParams (p.parameters, 120.0f).chain.mix, 0.3f) << "an offset that is not a number is none";
+
+    // A synced echo takes its time from the note, whatever the time knob's offset.
+    setPlain (p, ids::echoSync, 1.0f);
+    p.parameters.modulation.set (p.parameters.echo.time.getParameterIndex(), 500.0f);
+    EXPECT_NEAR (readBlockParams (p.parameters, 120.0f).echo.timeMs, 375.0, 1e-9) << "a dotted eighth at 120 BPM";
+
+    p.parameters.modulation.clear();
+    setPlain (p, ids::echoSync, 0.0f);
+    EXPECT_EQ (fieldsOf (readBlockParams (p.parameters, 120.0f)), unmodulated);
 }

@@ -3,7 +3,9 @@
 // does it all a second time. Each round prints one line. Exits 0 only if both rounds loaded,
 // answered and unloaded. A process of its own, so that nothing else holds the binary.
 //
-// Usage: veska_unload_probe vst3|lv2 BINARY [BUNDLE]   (BUNDLE: the LV2 bundle folder)
+// Usage: veska_unload_probe vst3|lv2|clap BINARY [BUNDLE]   (BUNDLE: the LV2 bundle folder)
+
+#include <clap/clap.h>
 
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
@@ -113,16 +115,48 @@ Answer scanLv2 (void* library, const char* bundle)
     descriptor->cleanup (instance);
     return { true, std::string ("<") + descriptor->URI + ">" };
 }
+// Reads the factory, makes an instance and lets go of it, as a host scanning CLAP plug-ins does,
+// with a host that offers no extensions at all.
+Answer scanClap (void* library, const char* binary)
+{
+    const auto* entry = static_cast<const clap_plugin_entry*> (dlsym (library, "clap_entry"));
+    if (entry == nullptr)
+        return { false, "missing clap_entry" };
+    if (! clap_version_is_compatible (entry->clap_version) || ! entry->init (binary))
+        return { false, "clap_entry.init failed" };
+
+    Answer answer { false, "no factory" };
+    const auto* factory = static_cast<const clap_plugin_factory*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    const auto* descriptor = factory != nullptr && factory->get_plugin_count (factory) == 1 ? factory->get_plugin_descriptor (factory, 0) : nullptr;
+    if (descriptor != nullptr)
+    {
+        clap_host host {};
+        host.clap_version = CLAP_VERSION;
+        host.name = "unload probe";
+        host.vendor = host.url = host.version = "";
+        host.get_extension = [] (const clap_host*, const char*) -> const void*
+        { return nullptr; };
+        host.request_restart = host.request_process = host.request_callback = [] (const clap_host*) {};
+        const auto* plugin = factory->create_plugin (factory, &host, descriptor->id);
+        const bool initialised = plugin != nullptr && plugin->init (plugin);
+        if (plugin != nullptr)
+            plugin->destroy (plugin);
+        answer = { initialised, initialised ? std::string ("vendor \"") + descriptor->vendor + "\", plug-in \"" + descriptor->name + "\"" : "the plug-in did not initialise" };
+    }
+    entry->deinit();
+    return answer;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 3 || (std::strcmp (argv[1], "vst3") != 0 && std::strcmp (argv[1], "lv2") != 0))
+    if (argc < 3 || (std::strcmp (argv[1], "vst3") != 0 && std::strcmp (argv[1], "lv2") != 0 && std::strcmp (argv[1], "clap") != 0))
     {
-        std::fprintf (stderr, "usage: %s vst3|lv2 BINARY [BUNDLE]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s vst3|lv2|clap BINARY [BUNDLE]\n", argv[0]);
         return 2;
     }
     const bool vst3 = std::strcmp (argv[1], "vst3") == 0;
+    const bool clap = std::strcmp (argv[1], "clap") == 0;
     const char* binary = argv[2];
     const char* bundle = argc > 3 ? argv[3] : "";
 
@@ -135,7 +169,8 @@ int main (int argc, char** argv)
             std::printf ("round %d: does not load: %s\n", round, dlerror());
             return 1;
         }
-        const auto answer = vst3 ? scanVst3 (library) : scanLv2 (library, bundle);
+        const auto answer = vst3 ? scanVst3 (library) : clap ? scanClap (library, binary)
+                                                             : scanLv2 (library, bundle);
         dlclose (library);
 
         void* still = dlopen (binary, RTLD_NOW | RTLD_NOLOAD);
