@@ -521,7 +521,7 @@ inline void Echo::readRepeatsAndFilter (const Block& b, Loop& loop, Pass& pass, 
             const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
             const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
             const Double4 frac { pass.mainFracs[i], pass.mainFracs[i], pass.leftFracs[i], pass.rightFracs[i] };
-            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * pass.dropGains[i];
+            const Double4 repeats = dsp::hermite (yNewer, y0, y1, y2, frac) * pass.dropGains[i];
             mainRepeat = Double2 { repeats[0], repeats[1] };
             secondRepeat = Double2 { repeats[2], repeats[3] };
         }
@@ -536,10 +536,9 @@ inline void Echo::readRepeatsAndFilter (const Block& b, Loop& loop, Pass& pass, 
                 mainFrames[k] = dsp::widen (mainRun[k]);
                 secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
             }
-            using Read = dsp::RingOf<dsp::StereoFrame>;
-            mainRepeat = Read::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { pass.mainFracs[i], pass.mainFracs[i] })
+            mainRepeat = dsp::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { pass.mainFracs[i], pass.mainFracs[i] })
                          * pass.dropGains[i];
-            secondRepeat = Read::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { pass.leftFracs[i], pass.rightFracs[i] })
+            secondRepeat = dsp::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { pass.leftFracs[i], pass.rightFracs[i] })
                            * pass.dropGains[i];
         }
 

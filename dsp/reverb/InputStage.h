@@ -136,8 +136,8 @@ inline void InputStage::predelay (Pass& pass, const float* inL, const float* inR
     for (int i = 0; i < n; ++i)
     {
         const int32_t written = (first + i + 1) & mask;
-        xL[i] = dsp::Ring::readLinear (bufL, mask, written, pass.predelay[size_t (i)]);
-        xR[i] = dsp::Ring::readLinear (bufR, mask, written, pass.predelay[size_t (i)]);
+        xL[i] = dsp::readLinear (bufL, mask, written, pass.predelay[size_t (i)]);
+        xR[i] = dsp::readLinear (bufR, mask, written, pass.predelay[size_t (i)]);
     }
 }
 } // namespace verb

@@ -132,8 +132,8 @@ inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
     {
         ring[write] = (pass.tailL[i] + pass.tailR[i]) * 0.5f;
         write = (write + 1) & mask;
-        const float headAOut = dsp::Ring::readLinear (ring, mask, write, headA.whole[i], headA.frac[i]);
-        const float headBOut = dsp::Ring::readLinear (ring, mask, write, headB.whole[i], headB.frac[i]);
+        const float headAOut = dsp::readLinear (ring, mask, write, headA.whole[i], headA.frac[i]);
+        const float headBOut = dsp::readLinear (ring, mask, write, headB.whole[i], headB.frac[i]);
         const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
         hp += (shifted - hp) * hpCoef;
         const float y1 = shifted - hp; // high-passed: no octave-up rumble
