@@ -30,11 +30,21 @@ namespace verb::tables
 {
 // The voicing table, indexed by Space.
 inline constexpr std::array<Voice, 5> voicing { {
-    { .sizeScale = 0.45f, .diffusion = 0.6f, .diffuserScale = 0.6f, .dampHz = 7500.0f, .erLevel = 0.9f, .erSpread = 0.7f, .modBase = 1.0f, .modRange = 10.0f, .inputGain = 0.42f, .outputGain = 1.25f }, // Room
-    { .sizeScale = 0.75f, .diffusion = 0.65f, .diffuserScale = 0.8f, .dampHz = 6500.0f, .erLevel = 0.6f, .erSpread = 1.0f, .modBase = 1.5f, .modRange = 12.0f, .inputGain = 0.38f, .outputGain = 1.7f }, // Chamber
-    { .sizeScale = 1.15f, .diffusion = 0.7f, .diffuserScale = 1.0f, .dampHz = 5800.0f, .erLevel = 0.35f, .erSpread = 1.5f, .modBase = 2.0f, .modRange = 16.0f, .inputGain = 0.34f, .outputGain = 2.4f }, // Hall
-    { .sizeScale = 0.85f, .diffusion = 0.75f, .diffuserScale = 0.7f, .dampHz = 9500.0f, .erLevel = 0.0f, .erSpread = 1.0f, .modBase = 1.0f, .modRange = 12.0f, .inputGain = 0.36f, .outputGain = 2.3f }, // Plate
-    { .sizeScale = 3.0f, .diffusion = 0.75f, .diffuserScale = 1.8f, .dampHz = 4200.0f, .erLevel = 0.0f, .erSpread = 1.0f, .modBase = 6.0f, .modRange = 45.0f, .inputGain = 0.28f, .outputGain = 3.6f }, // Void
+    // Room
+    { .sizeScale = 0.45f, .diffusion = 0.6f, .diffuserScale = 0.6f, .dampHz = 7500.0f, .erLevel = 0.9f, .erSpread = 0.7f,
+      .modBase = 1.0f, .modRange = 10.0f, .inputGain = 0.42f, .outputGain = 1.25f },
+    // Chamber
+    { .sizeScale = 0.75f, .diffusion = 0.65f, .diffuserScale = 0.8f, .dampHz = 6500.0f, .erLevel = 0.6f, .erSpread = 1.0f,
+      .modBase = 1.5f, .modRange = 12.0f, .inputGain = 0.38f, .outputGain = 1.7f },
+    // Hall
+    { .sizeScale = 1.15f, .diffusion = 0.7f, .diffuserScale = 1.0f, .dampHz = 5800.0f, .erLevel = 0.35f, .erSpread = 1.5f,
+      .modBase = 2.0f, .modRange = 16.0f, .inputGain = 0.34f, .outputGain = 2.4f },
+    // Plate
+    { .sizeScale = 0.85f, .diffusion = 0.75f, .diffuserScale = 0.7f, .dampHz = 9500.0f, .erLevel = 0.0f, .erSpread = 1.0f,
+      .modBase = 1.0f, .modRange = 12.0f, .inputGain = 0.36f, .outputGain = 2.3f },
+    // Void
+    { .sizeScale = 3.0f, .diffusion = 0.75f, .diffuserScale = 1.8f, .dampHz = 4200.0f, .erLevel = 0.0f, .erSpread = 1.0f,
+      .modBase = 6.0f, .modRange = 45.0f, .inputGain = 0.28f, .outputGain = 3.6f },
 } };
 
 // ---- The settings ---------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // brightness, the level, when the first sound arrives and how much comes early, how dense the tail
 // is as it builds, and how far held tones wander in pitch through the modulated lines. For the
 // shimmer: what it adds to a tail, band by band and as the tail goes on. For each echo type and
-// wear: the loop's filter, its saturation, the pitch wander and time swing of the
-// repeats, their level dips and the hiss. The per-sample references share the voicing tables with
+// wear: the loop's filter, its saturation, the pitch wander and time swing of the repeats, their
+// level dips and the hiss. The per-sample references share the voicing tables with
 // the engines, so only measures like these see a voicing constant that has moved.
 //
 // The golden values are the sound as it was last approved. After a deliberate change of a voicing,
