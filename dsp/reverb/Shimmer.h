@@ -128,9 +128,12 @@ inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
     int32_t write = line.write;
     float hp = highPass.state, lp = lowPass.state;
     const float hpCoef = highPass.coef, lpCoef = lowPass.coef;
+    const float* const tailL = pass.tailL.data();
+    const float* const tailR = pass.tailR.data();
+    float* const out = pass.shimmerOut.data();
     for (size_t i = 0; i < size_t (n); ++i)
     {
-        ring[write] = (pass.tailL[i] + pass.tailR[i]) * 0.5f;
+        ring[write] = (tailL[i] + tailR[i]) * 0.5f;
         write = (write + 1) & mask;
         const float headAOut = dsp::readLinear (ring, mask, write, headA.whole[i], headA.frac[i]);
         const float headBOut = dsp::readLinear (ring, mask, write, headB.whole[i], headB.frac[i]);
@@ -138,7 +141,7 @@ inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
         hp += (shifted - hp) * hpCoef;
         const float y1 = shifted - hp; // high-passed: no octave-up rumble
         lp += (y1 - lp) * lpCoef;
-        pass.shimmerOut[i] = lp;
+        out[i] = lp;
     }
     line.write = write;
     highPass.state = hp;
@@ -147,7 +150,6 @@ inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
     // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
     // the held tail does not keep climbing.
     const float amount = now.amount, loop = loopGain;
-    float* const out = pass.shimmerOut.data();
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
         const V sh = dsp::tanhApprox (shimmerDrive * load<V> (out + i)) * (1.0f / shimmerDrive);
