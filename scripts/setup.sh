@@ -14,9 +14,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # there; the XTest headers, with which the host tests click and type on that display, and the XCB
 # headers, with which they tell one client's windows from another's; lv2info (lilv-utils), which
 # reads the LV2 bundle as LV2 hosts do; clang with libFuzzer for the fuzz targets; dpkg-dev
-# (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package;
-# universal-ctags, with which scripts/code-lengths.sh measures the classes and functions; and the
-# keyring that fetch-juce.sh checks Debian 13 with.
+# (dpkg-shlibdeps works out the package's dependencies) and lintian for the Debian package; and
+# the keyring that fetch-juce.sh checks Debian 13 with.
 packages=(
     build-essential cmake pkg-config ccache make
     libgtest-dev libbenchmark-dev
@@ -26,7 +25,6 @@ packages=(
     fonts-dejavu-core fonts-freefont-ttf tesseract-ocr xvfb x11-utils libxtst-dev libxcb1-dev lilv-utils
     clang libclang-rt-14-dev
     dpkg-dev lintian
-    universal-ctags
     debian-archive-keyring
 )
 
