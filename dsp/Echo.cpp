@@ -8,6 +8,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/Glide.h"
+#include "dsp/LinearRamp.h"
 #include "dsp/VectorPath.h"
 
 namespace echo
@@ -121,16 +122,10 @@ int64_t Echo::memorySamples() const noexcept { return ring.length(); }
 void Echo::startAfresh() noexcept
 {
     blockValid = false;
-    lowA = lowB = high = held = dsp::Double2 {};
-    delayNow = -1.0;
-    phase = lfoSin = lfoCos = dsp::Double2 {};
-    lfoUntilAnchor = 0;
-    wobbleNow = 0.0;
-    wobbleHold = 0;
-    dropGainNow = dropLevel = 1.0;
-    dropCount = 0;
-    gritCount = 0;
-    // seed is left alone: the hiss carries on instead of repeating itself after every reset.
+    // The noise generator is left where it is: the hiss carries on instead of repeating itself
+    // after every reset.
+    motion = Motion { .noise = motion.noise };
+    loop = LoopState {};
 }
 
 size_t Echo::memoryBytes() const noexcept { return sizeof (*this) + ring.buffer.capacity() * sizeof (dsp::StereoFrame); }
@@ -145,10 +140,10 @@ namespace
 }
 } // namespace
 
-Echo::Block Echo::settingsFor (const Params& p) const noexcept
+Settings Echo::settingsFor (const Params& p) const noexcept
 {
     const double fs = sampleRate;
-    Block b;
+    Settings b;
     b.targetDelay = fs * ((p.timeMs < kRange.shortestMs ? kRange.shortestMs : std::min (p.timeMs, kRange.longestMs)) / 1000.0);
 
     const bool clean = wearOf (p) == Wear::Clean;
@@ -168,7 +163,8 @@ Echo::Block Echo::settingsFor (const Params& p) const noexcept
     b.twoPoles = type.onePoleWhenClean && clean ? 0.0 : 1.0;
 
     const double lfoDepth = p.depth > kModOffBelow ? fs * (kModDepthSeconds * (p.depth * p.depth) + kModFloorSeconds) : 0.0;
-    b.depth = dsp::Double2 { lfoDepth, fs * (type.warbleSeconds * wear.warbleScale) };
+    b.modDepth = lfoDepth;
+    b.warbleDepth = fs * (type.warbleSeconds * wear.warbleScale);
     b.wobbleDepth = fs * wear.wobbleSeconds.value_or (type.cleanWobbleSeconds);
     b.step = dsp::Double2 { p.rateHz / fs, type.warbleHz / fs };
     b.turnCos = dsp::Double2 { std::cos (twoPi<double> * b.step[0]), std::cos (twoPi<double> * b.step[1]) };
@@ -186,29 +182,13 @@ Echo::Block Echo::settingsFor (const Params& p) const noexcept
     return b;
 }
 
-bool Echo::sameSettings (const Params& a, const Params& b) noexcept
-{
-    return a.type == b.type && a.wear == b.wear && a.timeMs == b.timeMs && a.feedback == b.feedback && a.split == b.split
-           && a.ratio == b.ratio && a.rateHz == b.rateHz && a.depth == b.depth;
-}
-
-// Whether the loop must move from one block's settings to the other's: the LFO rates and the
-// second repeat's ratio need no ramp (a rate change keeps the phase; the ratio waits for the
-// processor to fade the echo out), nor do the glide's speed and the limits.
-bool Echo::rampsBetween (const Block& a, const Block& b) noexcept
-{
-    return a.targetDelay != b.targetDelay || a.lowCoeff != b.lowCoeff || a.highCoeff != b.highCoeff || a.drive != b.drive || a.hiss != b.hiss
-           || a.twoPoles != b.twoPoles || a.depth[0] != b.depth[0] || a.depth[1] != b.depth[1] || a.wobbleDepth != b.wobbleDepth
-           || a.fb != b.fb || a.mainGain != b.mainGain || a.secondGain != b.secondGain;
-}
-
 void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
 {
     // An empty block changes nothing, and a change of settings waits for a block to ramp across.
     if (numSamples < 1)
     {
-        if (delayNow < 0.0)
-            delayNow = settingsFor (p).targetDelay; // no glide into the first block after preparation
+        if (motion.delay < 0.0)
+            motion.delay = settingsFor (p).targetDelay; // no glide into the first block after preparation
         return;
     }
 
@@ -216,18 +196,19 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     // (the maths library calls below would otherwise weigh on short blocks). A change after the
     // first block of a preparation ramps across this block.
     bool ramped = false;
-    if (! blockValid || ! sameSettings (p, blockParams))
+    if (! blockValid || p != blockParams)
     {
-        const Block next = settingsFor (p);
-        ramped = blockValid && rampsBetween (block, next);
+        const Settings next = settingsFor (p);
+        // Only a change of what ramps makes this a ramped block.
+        ramped = blockValid && static_cast<const RampedSettings&> (block) != next;
         rampFrom = block;
         block = next;
         blockParams = p;
         blockValid = true;
     }
-    const Block& b = block;
-    if (delayNow < 0.0)
-        delayNow = b.targetDelay; // no glide into the first block after preparation
+    const Settings& b = block;
+    if (motion.delay < 0.0)
+        motion.delay = b.targetDelay; // no glide into the first block after preparation
 
     if (ring.buffer.empty())
     {
@@ -247,7 +228,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
 
     // The type's saturation and the wear's extras are fixed for the call, so each combination
     // has its own loop without those branches.
-    using Run = void (Echo::*) (const Block&, const float*, const float*, float*, float*, int) noexcept;
+    using Run = void (Echo::*) (const Settings&, const float*, const float*, float*, float*, int) noexcept;
     static constexpr Run portable[2][2][3] {
         { { &Echo::runPortable<false, 0, false>, &Echo::runPortable<false, 1, false>, &Echo::runPortable<false, 2, false> },
           { &Echo::runPortable<true, 0, false>, &Echo::runPortable<true, 1, false>, &Echo::runPortable<true, 2, false> } },
@@ -267,14 +248,14 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
 }
 
 template <bool digital, int wear, bool ramped>
-void Echo::runPortable (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+void Echo::runPortable (const Settings& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     run<dsp::Double2, digital, wear, ramped> (b, inL, inR, outL, outR, numSamples);
 }
 
 #if VESKA_X86
 template <bool digital, int wear, bool ramped>
-__attribute__ ((target ("avx2"))) void Echo::runAvx2 (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+__attribute__ ((target ("avx2"))) void Echo::runAvx2 (const Settings& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     run<dsp::Double4, digital, wear, ramped> (b, inL, inR, outL, outR, numSamples);
 }
@@ -312,59 +293,70 @@ struct Echo::Pass
 // the wear, never on the signal), reads the repeats and runs the loop's filters, hands out the
 // repeats, and saturates and stores what goes round again.
 template <typename W, bool digital, int wear, bool ramped>
-inline void Echo::run (const Block& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+inline void Echo::run (const Settings& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     static_assert (kWears[wear].dropouts == (wear == 2) && kWears[wear].grit == (wear == 2) && (kWears[wear].hiss > 0.0) == (wear != 0));
     static_assert (kTypes[0].onePoleWhenClean && ! kTypes[1].onePoleWhenClean && ! kTypes[2].onePoleWhenClean);
 
-    Motion motion { delayNow, wobbleNow, wobbleTarget, dropGainNow, dropLevel, wobbleHold, dropCount, lfoUntilAnchor, seed, phase, lfoSin, lfoCos };
-    Loop loop { lowA, lowB, high, held, gritCount, ring.write };
     Pass pass;
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min (chunkLength, numSamples - start);
-        moveModulation<W, wear, ramped> (b, motion, pass, start, n, numSamples);
-        planReads<W, ramped> (b, pass, loop.write, n);
-        readRepeatsAndFilter<W, digital, wear, ramped> (b, loop, pass, inL + start, inR + start, n);
+        moveModulation<W, wear, ramped> (b, pass, start, n, numSamples);
+        planReads<W, ramped> (b, pass, n);
+        filterLoop<W, digital, wear, ramped> (b, pass, inL + start, inR + start, n);
         for (auto [out, lane] : { std::pair { outL, 0 }, std::pair { outR, 1 } })
             if (out != nullptr)
                 for (int i = 0; i < n; ++i)
                     out[start + i] = float (pass.outs[i][lane]);
-        saturateIntoRing<W, digital, wear, ramped> (b, pass, loop.write, n);
-        loop.write = (loop.write + n) & ring.mask;
+        saturateIntoRing<W, digital, wear, ramped> (b, pass, n);
+        ring.write = (ring.write + n) & ring.mask;
     }
-
-    delayNow = motion.delay;
-    wobbleNow = motion.wobble;
-    wobbleTarget = motion.wobbleGoal;
-    dropGainNow = motion.dropGain;
-    dropLevel = motion.dropGoal;
-    wobbleHold = motion.hold;
-    dropCount = motion.drops;
-    lfoUntilAnchor = motion.untilAnchor;
-    seed = motion.noise;
-    phase = motion.phases;
-    lfoSin = motion.sines;
-    lfoCos = motion.cosines;
-    lowA = loop.lowA;
-    lowB = loop.lowB;
-    high = loop.high;
-    held = loop.gritHeld;
-    gritCount = loop.grit;
-    ring.write = loop.write;
 }
+
+namespace
+{
+// One sample's turn of the two LFOs.
+[[gnu::always_inline]] inline void turnLfos (const Settings& b, Motion& m) noexcept
+{
+    using dsp::Double2;
+    using dsp::Double4;
+    m.phases += b.step;
+    // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
+    m.phases -= std::bit_cast<Double2> ((m.phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
+    // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
+    // few samples they are taken afresh from the phases, before rounding errors can grow.
+    if (m.untilAnchor-- == 0)
+    {
+        const Double2 angle = twoPi<double> * m.phases;
+        const Double4 both = dsp::sineOf (Double4 { angle[0], angle[1], angle[0] + pi<double> / 2.0, angle[1] + pi<double> / 2.0 });
+        m.sines = Double2 { both[0], both[1] };
+        m.cosines = Double2 { both[2], both[3] };
+        m.untilAnchor = kLfoAnchorPeriod - 1;
+    }
+    else
+    {
+        const Double2 turned = m.sines * b.turnCos + m.cosines * b.turnSin;
+        m.cosines = m.cosines * b.turnCos - m.sines * b.turnSin;
+        m.sines = turned;
+    }
+}
+} // namespace
 
 // What moves from sample to sample: the delay's glide, the LFOs, the wobble and the dropouts, and
 // the hiss, drawn here in the noise generator's order.
 template <typename W, int wear, bool ramped>
-inline void Echo::moveModulation (const Block& b, Motion& m, Pass& pass, int start, int n, int numSamples) const noexcept
+inline void Echo::moveModulation (const Settings& b, Pass& pass, int start, int n, int numSamples) noexcept
 {
     using dsp::Double2;
-    using dsp::Double4;
+    using dsp::interpolate;
     constexpr bool clean = wear == 0, broken = wear == 2;
     constexpr double wobbleSmoothing = kWears[wear].wobbleSmoothing;
-    const Block& was = rampFrom; // read only when ramped
+    const RampedSettings& was = rampFrom; // read only when ramped
     const double fs = sampleRate;
+    // Held in a local through the pass: the vector loads of the other stages may read any memory,
+    // so the compiler keeps a member's state in memory rather than in registers.
+    Motion m = motion;
 
     for (int i = 0; i < n; ++i)
     {
@@ -372,29 +364,11 @@ inline void Echo::moveModulation (const Block& b, Motion& m, Pass& pass, int sta
         if constexpr (ramped)
         {
             pass.ramps[i] = double (start + i + 1) / double (numSamples);
-            goal = was.targetDelay + pass.ramps[i] * (b.targetDelay - was.targetDelay);
+            goal = interpolate (was.targetDelay, b.targetDelay, pass.ramps[i]);
         }
         m.delay += (goal - m.delay) * b.glide;
 
-        m.phases += b.step;
-        // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
-        m.phases -= std::bit_cast<Double2> ((m.phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
-        // The two LFOs turn by a fixed angle per sample, so their sines follow by rotation; every
-        // few samples they are taken afresh from the phases, before rounding errors can grow.
-        if (m.untilAnchor-- == 0)
-        {
-            const Double2 angle = twoPi<double> * m.phases;
-            const Double4 both = dsp::sineOf (Double4 { angle[0], angle[1], angle[0] + pi<double> / 2.0, angle[1] + pi<double> / 2.0 });
-            m.sines = Double2 { both[0], both[1] };
-            m.cosines = Double2 { both[2], both[3] };
-            m.untilAnchor = kLfoAnchorPeriod - 1;
-        }
-        else
-        {
-            const Double2 turned = m.sines * b.turnCos + m.cosines * b.turnSin;
-            m.cosines = m.cosines * b.turnCos - m.sines * b.turnSin;
-            m.sines = turned;
-        }
+        turnLfos (b, m);
 
         if (m.hold-- < 2)
         {
@@ -428,10 +402,11 @@ inline void Echo::moveModulation (const Block& b, Motion& m, Pass& pass, int sta
         // Added after the saturation.
         if constexpr (! clean)
         {
-            const double hissNow = ramped ? was.hiss + pass.ramps[i] * (b.hiss - was.hiss) : b.hiss;
+            const double hissNow = ramped ? interpolate (was.hiss, b.hiss, pass.ramps[i]) : b.hiss;
             pass.hissAdded[i] = Double2 { (2.0 * nextUniform (m.noise) - 1.0) * hissNow, (2.0 * nextUniform (m.noise) - 1.0) * hissNow };
         }
     }
+    motion = m;
     constexpr int width = int (sizeof (W) / sizeof (double));
     for (int i = n; i < n + width; ++i)
         pass.delays[i] = pass.firstSines[i] = pass.secondSines[i] = pass.wobbles[i] = pass.ramps[i] = 0.0;
@@ -440,15 +415,15 @@ inline void Echo::moveModulation (const Block& b, Motion& m, Pass& pass, int sta
 // Where each sample's reads fall, a vector of samples at a time: the main repeat, and the second
 // repeat's left and right.
 template <typename W, bool ramped>
-inline void Echo::planReads (const Block& b, Pass& pass, int32_t write, int n) const noexcept
+inline void Echo::planReads (const Settings& b, Pass& pass, int n) const noexcept
 {
     constexpr int width = int (sizeof (W) / sizeof (double));
     using Wholes = typename dsp::IntsOf<W>::type;
     W lane {};
     for (int k = 0; k < width; ++k)
         lane[k] = double (k);
-    const Block& was = rampFrom; // read only when ramped
-    const int32_t mask = ring.mask;
+    const RampedSettings& was = rampFrom; // read only when ramped
+    const int32_t write = ring.write, mask = ring.mask;
     const auto clampDelay = [&] (W d) {
         const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (b.maxDelay);
         return d < lowest ? lowest : (highest < d ? highest : d); // as std::clamp
@@ -461,13 +436,13 @@ inline void Echo::planReads (const Block& b, Pass& pass, int32_t write, int n) c
         {
             // Depths that jumped would jump the reads, and the loop would keep the click.
             const W t = load<W> (pass.ramps + i);
-            const W swing = (0.5 + 0.5 * load<W> (pass.firstSines + i)) * (was.depth[0] + t * (b.depth[0] - was.depth[0]));
-            const W warble = (0.5 + 0.5 * load<W> (pass.secondSines + i)) * (was.depth[1] + t * (b.depth[1] - was.depth[1]));
-            modulation = swing + warble + (0.5 + 0.5 * load<W> (pass.wobbles + i)) * (was.wobbleDepth + t * (b.wobbleDepth - was.wobbleDepth));
+            const W swing = (0.5 + 0.5 * load<W> (pass.firstSines + i)) * dsp::interpolate (was.modDepth, b.modDepth, t);
+            const W warble = (0.5 + 0.5 * load<W> (pass.secondSines + i)) * dsp::interpolate (was.warbleDepth, b.warbleDepth, t);
+            modulation = swing + warble + (0.5 + 0.5 * load<W> (pass.wobbles + i)) * dsp::interpolate (was.wobbleDepth, b.wobbleDepth, t);
         }
         else
         {
-            const W swing = (0.5 + 0.5 * load<W> (pass.firstSines + i)) * b.depth[0], warble = (0.5 + 0.5 * load<W> (pass.secondSines + i)) * b.depth[1];
+            const W swing = (0.5 + 0.5 * load<W> (pass.firstSines + i)) * b.modDepth, warble = (0.5 + 0.5 * load<W> (pass.secondSines + i)) * b.warbleDepth;
             modulation = swing + warble + (0.5 + 0.5 * load<W> (pass.wobbles + i)) * b.wobbleDepth;
         }
         const W glided = load<W> (pass.delays + i);
@@ -489,83 +464,93 @@ inline void Echo::planReads (const Block& b, Pass& pass, int32_t write, int n) c
     }
 }
 
-// The repeats read, the grit applied, the output mixed, and what goes round again through the
-// loop's filters, up to the saturation.
-template <typename W, bool digital, int wear, bool ramped>
-inline void Echo::readRepeatsAndFilter (const Block& b, Loop& loop, Pass& pass, const float* inL, const float* inR, int n) const noexcept
+// Both channels of the main repeat, and the second repeat's left (read from the right channel)
+// and right (from the left).
+struct Echo::Repeats
+{
+    dsp::Double2 main, second;
+};
+
+// Sample i's repeats, each from four frames: two before the delay's sample, the sample, one newer.
+template <typename W>
+inline Echo::Repeats Echo::readRepeats (const dsp::StereoFrame* frames, const Pass& pass, int i) noexcept
 {
     using dsp::Double2;
     using dsp::Double4;
-    constexpr int width = int (sizeof (W) / sizeof (double));
+    if constexpr (sizeof (W) == sizeof (Double4))
+    {
+        const dsp::Float8 mainRun = load<dsp::Float8> (frames + pass.mainStarts[i]);
+        const dsp::Float8 leftRun = load<dsp::Float8> (frames + pass.leftStarts[i]);
+        const dsp::Float8 rightRun = load<dsp::Float8> (frames + pass.rightStarts[i]);
+        // Lanes: main left, main right, second left, second right.
+        const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
+        const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
+        const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
+        const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
+        const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
+        const Double4 frac { pass.mainFracs[i], pass.mainFracs[i], pass.leftFracs[i], pass.rightFracs[i] };
+        const Double4 repeats = dsp::hermite (yNewer, y0, y1, y2, frac) * pass.dropGains[i];
+        return { Double2 { repeats[0], repeats[1] }, Double2 { repeats[2], repeats[3] } };
+    }
+    else
+    {
+        const dsp::StereoFrame* const mainRun = frames + pass.mainStarts[i];
+        const dsp::StereoFrame* const leftRun = frames + pass.leftStarts[i];
+        const dsp::StereoFrame* const rightRun = frames + pass.rightStarts[i];
+        Double2 mainFrames[kReadRun], secondFrames[kReadRun];
+        for (size_t k = 0; k < kReadRun; ++k)
+        {
+            mainFrames[k] = dsp::widen (mainRun[k]);
+            secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
+        }
+        return { dsp::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { pass.mainFracs[i], pass.mainFracs[i] }) * pass.dropGains[i],
+                 dsp::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { pass.leftFracs[i], pass.rightFracs[i] })
+                     * pass.dropGains[i] };
+    }
+}
+
+// The repeats read, the grit applied, the output mixed, and what goes round again through the
+// loop's filters, up to the saturation.
+template <typename W, bool digital, int wear, bool ramped>
+inline void Echo::filterLoop (const Settings& b, Pass& pass, const float* inL, const float* inR, int n) noexcept
+{
+    using dsp::Double2;
+    using dsp::interpolate;
     constexpr bool broken = wear == 2;
     // Only Digital has a one-pole loop when clean.
     constexpr bool onePole = digital && wear == 0;
-    const Block& was = rampFrom; // read only when ramped
+    const RampedSettings& was = rampFrom; // read only when ramped
+    // Held in a local through the pass: the repeats' vector loads may read any memory, so the
+    // compiler would keep a member's state in memory rather than in registers.
+    LoopState state = loop;
     const dsp::StereoFrame* const frames = ring.buffer.data();
 
     for (int i = 0; i < n; ++i)
     {
-        // Both channels of the main repeat, and the second repeat's left (read from the right
-        // channel) and right (from the left), each from four frames: two before the delay's
-        // sample, the sample, one newer.
-        Double2 mainRepeat, secondRepeat;
-        if constexpr (width == 4)
-        {
-            const dsp::Float8 mainRun = load<dsp::Float8> (frames + pass.mainStarts[i]);
-            const dsp::Float8 leftRun = load<dsp::Float8> (frames + pass.leftStarts[i]);
-            const dsp::Float8 rightRun = load<dsp::Float8> (frames + pass.rightStarts[i]);
-            // Lanes: main left, main right, second left, second right.
-            const dsp::Float8 secondRun = __builtin_shufflevector (leftRun, rightRun, 1, 8, 3, 10, 5, 12, 7, 14);
-            const auto older = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 0, 1, 8, 9, 2, 3, 10, 11), dsp::Double8);
-            const auto newer = __builtin_convertvector (__builtin_shufflevector (mainRun, secondRun, 4, 5, 12, 13, 6, 7, 14, 15), dsp::Double8);
-            const Double4 y2 = __builtin_shufflevector (older, older, 0, 1, 2, 3), y1 = __builtin_shufflevector (older, older, 4, 5, 6, 7);
-            const Double4 y0 = __builtin_shufflevector (newer, newer, 0, 1, 2, 3), yNewer = __builtin_shufflevector (newer, newer, 4, 5, 6, 7);
-            const Double4 frac { pass.mainFracs[i], pass.mainFracs[i], pass.leftFracs[i], pass.rightFracs[i] };
-            const Double4 repeats = dsp::RingOf<dsp::StereoFrame>::hermite (yNewer, y0, y1, y2, frac) * pass.dropGains[i];
-            mainRepeat = Double2 { repeats[0], repeats[1] };
-            secondRepeat = Double2 { repeats[2], repeats[3] };
-        }
-        else
-        {
-            const dsp::StereoFrame* const mainRun = frames + pass.mainStarts[i];
-            const dsp::StereoFrame* const leftRun = frames + pass.leftStarts[i];
-            const dsp::StereoFrame* const rightRun = frames + pass.rightStarts[i];
-            Double2 mainFrames[kReadRun], secondFrames[kReadRun];
-            for (size_t k = 0; k < kReadRun; ++k)
-            {
-                mainFrames[k] = dsp::widen (mainRun[k]);
-                secondFrames[k] = __builtin_shufflevector (dsp::widen (leftRun[k]), dsp::widen (rightRun[k]), 1, 2);
-            }
-            using Read = dsp::RingOf<dsp::StereoFrame>;
-            mainRepeat = Read::hermite (mainFrames[3], mainFrames[2], mainFrames[1], mainFrames[0], Double2 { pass.mainFracs[i], pass.mainFracs[i] })
-                         * pass.dropGains[i];
-            secondRepeat = Read::hermite (secondFrames[3], secondFrames[2], secondFrames[1], secondFrames[0], Double2 { pass.leftFracs[i], pass.rightFracs[i] })
-                           * pass.dropGains[i];
-        }
-
+        auto [mainRepeat, secondRepeat] = readRepeats<W> (frames, pass, i);
         if constexpr (broken)
         {
-            loop.grit = loop.grit == kGritHold - 1 ? 0 : loop.grit + 1;
-            if (loop.grit == 0)
-                loop.gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
-            mainRepeat = loop.gritHeld;
+            state.grit = state.grit == kGritHold - 1 ? 0 : state.grit + 1;
+            if (state.grit == 0)
+                state.gritHeld = roundHalfAway (mainRepeat * kGritSteps) * kGritStep;
+            mainRepeat = state.gritHeld;
         }
 
         const Double2 in { inL[i], inR[i] };
-        Double2& a = loop.lowA;
-        Double2& lowered = loop.lowB;
-        Double2& h = loop.high;
+        Double2& a = state.lowA;
+        Double2& lowered = state.lowB;
+        Double2& h = state.high;
         if constexpr (ramped)
         {
             const double t = pass.ramps[i];
-            pass.outs[i] = (was.mainGain + t * (b.mainGain - was.mainGain)) * mainRepeat + (was.secondGain + t * (b.secondGain - was.secondGain)) * secondRepeat;
-            const Double2 x = mainRepeat * (was.fb + t * (b.fb - was.fb)) + in;
-            const double low = was.lowCoeff + t * (b.lowCoeff - was.lowCoeff);
+            pass.outs[i] = interpolate (was.mainGain, b.mainGain, t) * mainRepeat + interpolate (was.secondGain, b.secondGain, t) * secondRepeat;
+            const Double2 x = mainRepeat * interpolate (was.fb, b.fb, t) + in;
+            const double low = interpolate (was.lowCoeff, b.lowCoeff, t);
             a += (x - a) * low;
             lowered += (a - lowered) * low;
             // A change between the one- and the two-pole loop slides from one to the other.
-            const Double2 y = a + (was.twoPoles + t * (b.twoPoles - was.twoPoles)) * (lowered - a);
-            h += (y - h) * (was.highCoeff + t * (b.highCoeff - was.highCoeff));
+            const Double2 y = a + interpolate (was.twoPoles, b.twoPoles, t) * (lowered - a);
+            h += (y - h) * interpolate (was.highCoeff, b.highCoeff, t);
             pass.unsaturated[i] = y - h;
         }
         else
@@ -583,18 +568,19 @@ inline void Echo::readRepeatsAndFilter (const Block& b, Loop& loop, Pass& pass, 
     }
     // The grit's clock runs on when there is no grit, for a later change of wear.
     if constexpr (! broken)
-        loop.grit = (loop.grit + n) % kGritHold;
+        state.grit = (state.grit + n) % kGritHold;
+    loop = state;
 }
 
 // Saturation and hiss, a vector of both channels of one or two samples at a time, into the ring.
 template <typename W, bool digital, int wear, bool ramped>
-inline void Echo::saturateIntoRing (const Block& b, Pass& pass, int32_t write, int n) noexcept
+inline void Echo::saturateIntoRing (const Settings& b, Pass& pass, int n) noexcept
 {
     constexpr int width = int (sizeof (W) / sizeof (double));
     constexpr bool clean = wear == 0;
-    const Block& was = rampFrom; // read only when ramped
+    const RampedSettings& was = rampFrom; // read only when ramped
     dsp::StereoFrame* const frames = ring.buffer.data();
-    const int32_t mask = ring.mask;
+    const int32_t write = ring.write, mask = ring.mask;
 
     pass.unsaturated[n] = pass.hissAdded[n] = dsp::Double2 {};
     for (int i = 0; i < n; i += width / 2)
@@ -607,7 +593,7 @@ inline void Echo::saturateIntoRing (const Block& b, Pass& pass, int32_t write, i
             for (int k = 0; k < width; ++k)
                 t[k] = pass.ramps[i + k / 2];
             const W before = saturate (y, was.drive);
-            y = before + t * (saturate (y, b.drive) - before);
+            y = dsp::interpolate (before, saturate (y, b.drive), t);
         }
         else if constexpr (digital)
             y = y < -kHardClip ? dsp::splat<W> (-kHardClip) : (y > kHardClip ? dsp::splat<W> (kHardClip) : y);

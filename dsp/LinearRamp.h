@@ -4,6 +4,15 @@
 
 namespace dsp
 {
+// The value a share t of the way from `from` to `to`: the straight line along which the engines
+// ramp a setting that moved across a block, t reaching 1 at the block's last sample. For plain
+// values and vectors alike (t may hold a vector of samples' positions).
+template <typename T, typename Share>
+[[gnu::always_inline]] inline auto interpolate (T from, T to, Share t) noexcept
+{
+    return from + t * (to - from);
+}
+
 // A control value that moves to each new target in a straight line over a fixed number of
 // samples, step for step as juce::SmoothedValue's linear ramp does, for the classes that have no
 // JUCE but must ramp like the processor's own controls.

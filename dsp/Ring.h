@@ -108,63 +108,69 @@ struct RingOf
             frames[at + mask + 1] = x;
     }
 
-    // Four frames in one load, oldest first, as one vector: the frames at `at` - 2 .. `at` + 1.
-    // Needs at least 3 mirrored frames.
-    template <typename Run = Float8>
-    [[gnu::always_inline]] Run run4 (const Frame* frames, int32_t at) const noexcept
-    {
-        static_assert (sizeof (Run) == 4 * sizeof (Frame));
-        Run frames4;
-        __builtin_memcpy (&frames4, frames + ((at - 2) & mask), sizeof (Run));
-        return frames4;
-    }
-
     // Plain read: the frame written `age` frames ago, 1 being the newest.
     Frame ago (int32_t age) const noexcept { return buffer[size_t ((write - age) & mask)]; }
 
-    // Linear interpolation between the frames `whole` and `whole` + 1 behind the newest one
-    // (0 is the newest itself). Given the memory, mask and write position rather than the ring,
-    // for loops that keep those in locals.
-    static Frame readLinear (const Frame* buffer, int32_t mask, int32_t write, int32_t whole, float frac) noexcept
-    {
-        const Frame a = buffer[(write - 1 - whole) & mask];
-        const Frame b = buffer[(write - 2 - whole) & mask];
-        return a + frac * (b - a);
-    }
-
-    static Frame readLinear (const Frame* buffer, int32_t mask, int32_t write, float delay) noexcept
-    {
-        const auto whole = int32_t (delay);
-        return readLinear (buffer, mask, write, whole, delay - float (whole));
-    }
-
-    Frame readLinear (float delay) const noexcept { return readLinear (buffer.data(), mask, write, delay); }
-
-    // Four-point Hermite interpolation in double precision, for a read made before this frame is
-    // written: a delay of D frames gives the input of D frames ago.
-    static auto readHermite (const Frame* buffer, int32_t mask, int32_t write, double delay) noexcept
-    {
-        const auto whole = int32_t (delay);
-        const double f = delay - whole;
-        return hermite (widen (buffer[(write - whole + 1) & mask]), widen (buffer[(write - whole) & mask]),
-                        widen (buffer[(write - whole - 1) & mask]), widen (buffer[(write - whole - 2) & mask]), f);
-    }
-
-    auto readHermite (double delay) const noexcept { return readHermite (buffer.data(), mask, write, delay); }
-
-    // The Hermite curve through four neighbours, newest first, at f (0..1) from y0 toward y1.
-    template <typename D, typename F>
-    [[gnu::always_inline]] static D hermite (D newer, D y0, D y1, D y2, F f) noexcept
-    {
-        const D c1 = 0.5 * (y1 - newer);
-        const D c2 = newer - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
-        const D c3 = 0.5 * (y2 - newer) + 1.5 * (y0 - y1);
-        return ((c3 * f + c2) * f + c1) * f + y0;
-    }
+    // Linear interpolation `delay` frames behind the newest one (0 is the newest itself), and
+    // four-point Hermite interpolation in double precision for a read made before this frame is
+    // written (a delay of D frames gives the input of D frames ago): see readLinear and
+    // readHermite below, for loops that keep the memory, mask and write position in locals.
+    Frame readLinear (float delay) const noexcept;
+    auto readHermite (double delay) const noexcept;
 };
 
 // The plain single-channel ring.
 using Ring = RingOf<float>;
+
+// Linear interpolation between the frames `whole` and `whole` + 1 behind the newest one (0 is the
+// newest itself), given a ring's memory, mask and write position.
+template <typename Frame>
+inline Frame readLinear (const Frame* buffer, int32_t mask, int32_t write, int32_t whole, float frac) noexcept
+{
+    const Frame a = buffer[(write - 1 - whole) & mask];
+    const Frame b = buffer[(write - 2 - whole) & mask];
+    return a + frac * (b - a);
+}
+
+template <typename Frame>
+inline Frame readLinear (const Frame* buffer, int32_t mask, int32_t write, float delay) noexcept
+{
+    const auto whole = int32_t (delay);
+    return readLinear (buffer, mask, write, whole, delay - float (whole));
+}
+
+// The Hermite curve through four neighbours, newest first, at f (0..1) from y0 toward y1.
+template <typename D, typename F>
+[[gnu::always_inline]] inline D hermite (D newer, D y0, D y1, D y2, F f) noexcept
+{
+    const D c1 = 0.5 * (y1 - newer);
+    const D c2 = newer - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    const D c3 = 0.5 * (y2 - newer) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+// Four-point Hermite interpolation in double precision, for a read made before this frame is
+// written: a delay of D frames gives the input of D frames ago.
+template <typename Frame>
+inline auto readHermite (const Frame* buffer, int32_t mask, int32_t write, double delay) noexcept
+{
+    const auto whole = int32_t (delay);
+    const double f = delay - whole;
+    return hermite (widen (buffer[(write - whole + 1) & mask]), widen (buffer[(write - whole) & mask]),
+                    widen (buffer[(write - whole - 1) & mask]), widen (buffer[(write - whole - 2) & mask]), f);
+}
+
+template <typename Frame>
+Frame RingOf<Frame>::readLinear (float delay) const noexcept
+{
+    return dsp::readLinear (buffer.data(), mask, write, delay);
+}
+
+template <typename Frame>
+auto RingOf<Frame>::readHermite (double delay) const noexcept
+{
+    return dsp::readHermite (buffer.data(), mask, write, delay);
+}
 } // namespace dsp
 
 #pragma GCC diagnostic pop

@@ -18,7 +18,7 @@ namespace echo
 // Puts the grit counter where it would be `samples` samples after preparation.
 struct EchoProbe
 {
-    static void setSamplesCounted (Echo& echo, uint64_t samples) { echo.gritCount = int32_t (samples % kGritHold); }
+    static void setSamplesCounted (Echo& echo, uint64_t samples) { echo.loop.grit = int32_t (samples % kGritHold); }
 };
 } // namespace echo
 

@@ -25,7 +25,7 @@ namespace verb
 // Where the pitch shifter's ramp stands, in [0, 1); it rests while the shimmer is off.
 struct EngineProbe
 {
-    static float shimmerPhase (const Engine& engine) { return engine.shimmerPhase; }
+    static float shimmerPhase (const Engine& engine) { return engine.shimmer.phase(); }
 };
 } // namespace verb
 

@@ -1,9 +1,10 @@
 // What each space and each echo voicing sounds like, measured as a listener would hear it and held
 // to golden values in tests/dsp/golden/. For each space: the decay in four octave bands, the
 // brightness, the level, when the first sound arrives and how much comes early, how dense the tail
-// is as it builds, and how far held tones wander in pitch through the modulated lines. For each
-// echo type and wear: the loop's filter, its saturation, the pitch wander and time swing of the
-// repeats, their level dips and the hiss. The per-sample references share the voicing tables with
+// is as it builds, and how far held tones wander in pitch through the modulated lines. For the
+// shimmer: what it adds to a tail, band by band and as the tail goes on. For each echo type and
+// wear: the loop's filter, its saturation, the pitch wander and time swing of the repeats, their
+// level dips and the hiss. The per-sample references share the voicing tables with
 // the engines, so only measures like these see a voicing constant that has moved.
 //
 // The golden values are the sound as it was last approved. After a deliberate change of a voicing,
@@ -240,6 +241,15 @@ double swingUs (const Pointers& pointers)
 
 // ---- The spaces -----------------------------------------------------------------------------------
 
+Stereo renderReverb (const verb::Params& params, const Stereo& in)
+{
+    verb::Engine engine;
+    engine.prepare (rate);
+    engine.applyParams (params, true);
+    return run (in, [&] (const float* l, const float* r, float* ol, float* orr, int n)
+                { engine.process (l, r, ol, orr, n); });
+}
+
 Stereo renderSpace (Space space, float decay, float mod, const Stereo& in)
 {
     verb::Params params;
@@ -247,11 +257,7 @@ Stereo renderSpace (Space space, float decay, float mod, const Stereo& in)
     params.decay = decay;
     params.predelayMs = 0.0f;
     params.mod = mod;
-    verb::Engine engine;
-    engine.prepare (rate);
-    engine.applyParams (params, true);
-    return run (in, [&] (const float* l, const float* r, float* ol, float* orr, int n)
-                { engine.process (l, r, ol, orr, n); });
+    return renderReverb (params, in);
 }
 
 std::string hzName (double hz) { return hz < 1000.0 ? std::to_string (int (hz)) + "Hz" : std::to_string (int (hz / 1000.0)) + "kHz"; }
@@ -309,6 +315,42 @@ std::vector<golden::Value> measureSpace (Space space)
         const auto held = renderSpace (space, 2.4f, mod, tones (3.0, 0.04f));
         values.push_back ({ name + "/wander_mod" + std::to_string (int (100 * mod)) + "_ppm", wanderPpm (pointersOf (held, 1.0, 3.0)), 1.0, wanderShare });
     }
+    return values;
+}
+
+// ---- The shimmer --------------------------------------------------------------------------------
+
+// What the shimmer adds to a long plate's response: the response with the shimmer at full less the
+// same without it.
+Stereo shimmerAdded (const Stereo& in)
+{
+    verb::Params params;
+    params.space = Space::Plate;
+    params.decay = 6.0f;
+    params.predelayMs = 0.0f;
+    params.mod = 0.0f;
+    const auto without = renderReverb (params, in);
+    params.shimmer = 1.0f;
+    auto added = renderReverb (params, in);
+    for (size_t i = 0; i < added.left.size(); ++i)
+    {
+        added.left[i] -= without.left[i];
+        added.right[i] -= without.right[i];
+    }
+    return added;
+}
+
+// Of an impulse response, the shimmer's energy in octave bands shows the band it is held to (no
+// octave-up rumble below, no fizz above), and its energy late in the tail against the first
+// second how far the loop climbs.
+std::vector<golden::Value> measureShimmer()
+{
+    const auto added = shimmerAdded (impulse (4.0));
+    std::vector<golden::Value> values;
+    for (const double hz : { 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0 })
+        values.push_back ({ "shimmer/energy_" + hzName (hz) + "_dB", dbOfEnergy (energyOf (bandOf (added, hz))), levelDb });
+    const auto second = size_t (rate);
+    values.push_back ({ "shimmer/late_over_first_second_dB", dbOfEnergy (energyOf (added, 2 * second, 4 * second)) - dbOfEnergy (energyOf (added, 0, second)), levelDb });
     return values;
 }
 
@@ -395,6 +437,16 @@ TEST (Voicing, EachSpaceSoundsAsApproved)
                    "bands (s). Held tones of 200 Hz to 1 kHz with Mod at 0 and 100 %: their RMS pitch wander as\n"
                    "a share of their frequency (parts per million).",
                    values);
+}
+
+TEST (Voicing, TheShimmerSoundsAsApproved)
+{
+    golden::check (goldenDir + "shimmer.txt",
+                   "The shimmer's sound, measured by tests/dsp/VoicingTest.cpp and rewritten by `make golden`.\n"
+                   "Plate at 6 s decay, no pre-delay or modulation: the impulse response with the shimmer at\n"
+                   "100 % less the one without. Its energy in the octave bands from 125 Hz to 16 kHz, and its\n"
+                   "energy from 2 to 4 s over that of its first second (dB).",
+                   measureShimmer());
 }
 
 TEST (Voicing, EachEchoTypeAndWearSoundsAsApproved)
