@@ -105,7 +105,7 @@ test-arm64: build-arm64
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target veska-render -j $(JOBS)
 	cmake --build $(ARM64_BUILD) --target $(ARM64_TARGETS) -j $(JOBS)
-	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS) -LE not-emulated
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 package-arm64: build-arm64
 	cpack --config $(ARM64_BUILD)/CPackConfig.cmake -G DEB -B $(abspath $(ARM64_BUILD))/package
