@@ -6,10 +6,14 @@
 if(CMAKE_CROSSCOMPILING)
     include(ExternalProject)
     set(_veska_embed_dir "${CMAKE_BINARY_DIR}/build-machine/embed-art")
+    set(_veska_embed_args -DCMAKE_BUILD_TYPE=Release)
+    if(VESKA_CCACHE)
+        list(APPEND _veska_embed_args "-DCMAKE_CXX_COMPILER_LAUNCHER=${VESKA_CCACHE}")
+    endif()
     ExternalProject_Add(veska_embed_art_for_build
         SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools/embed-art"
         BINARY_DIR "${_veska_embed_dir}"
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER_LAUNCHER=${VESKA_CCACHE}"
+        CMAKE_ARGS ${_veska_embed_args}
         INSTALL_COMMAND ""
         BUILD_BYPRODUCTS "${_veska_embed_dir}/veska_embed_art"
         BUILD_ALWAYS TRUE)
