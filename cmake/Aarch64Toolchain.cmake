@@ -5,9 +5,9 @@
 #   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/Aarch64Toolchain.cmake
 #
 # The arm64 programs run here through qemu's user-mode emulator, named explicitly: CTest runs the
-# tests through it, and the build runs the framework's LV2 manifest helper (which loads the plug-in
-# it describes) through it. The tools that run while building and need no plug-in (the resource
-# embedder) are built for this machine instead (cmake/Art.cmake).
+# tests through it, and the build runs the framework's LV2 and VST3 manifest helpers (which load
+# the plug-in they describe) through it. A tool that runs while building and needs no plug-in (the
+# resource embedder) is built for this machine instead (cmake/Art.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
