@@ -7,6 +7,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+ARM64_BUILD ?= build-arm64
 FUZZ_SECONDS ?= 60
 # Empty: each `make fuzz` explores from a new random seed. CI sets one, so its runs cover nearly
 # the same ground.
@@ -25,7 +26,8 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all setup build demo test golden package test-asan test-tsan fuzz bench bench-host clean
+.PHONY: all setup build demo test golden package test-asan test-tsan fuzz bench bench-host clean \
+	setup-arm64 build-arm64 test-arm64 package-arm64
 
 all: build
 
@@ -97,5 +99,31 @@ bench-host:
 	cmake --build $(BUILD) --target veska_host_bench -j $(JOBS)
 	$(BUILD)/bench/host/veska_host_bench --seconds $(HOST_BENCH_SECONDS) --rounds $(HOST_BENCH_ROUNDS)
 
+# ---- 64-bit ARM Linux, cross-built here and tested under qemu's user-mode emulator ----------------
+# `make test-arm64` builds what the arm64 suite runs, and this machine's renderer, which one test
+# compares the arm64 renderer with sample by sample; `make package-arm64` writes
+# veska2-reverb_<version>_arm64.deb here. Both install what they need (scripts/setup.sh --arm64).
+ARM64_PACKAGED := VESKA2Reverb_VST3 VESKA2Reverb_LV2 VESKA2Reverb_Standalone veska-render veska_package_files
+ARM64_TARGETS := $(ARM64_PACKAGED) veska_dsp_tests veska_tests veska_thread_tests veska_realtime_tests \
+	veska_stress_tests veska_fuzz_corpus_tests veska_host_tests
+
+setup-arm64:
+	@scripts/setup.sh --arm64
+
+build-arm64: setup-arm64
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/Aarch64Toolchain.cmake \
+		-DVESKA_BUILD_MACHINE_RENDER=$(abspath $(BUILD))/tools/veska-render $(CMAKE_FLAGS)
+	cmake --build $(ARM64_BUILD) --target $(ARM64_PACKAGED) -j $(JOBS)
+
+test-arm64: build-arm64
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target veska-render -j $(JOBS)
+	cmake --build $(ARM64_BUILD) --target $(ARM64_TARGETS) -j $(JOBS)
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+package-arm64: build-arm64
+	cpack --config $(ARM64_BUILD)/CPackConfig.cmake -G DEB -B $(abspath $(ARM64_BUILD))/package
+	cp $(ARM64_BUILD)/package/veska2-reverb_*_arm64.deb .
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(ARM64_BUILD)

@@ -1,8 +1,29 @@
 # Turns the PNGs in art/ into the VeskaArt resource index (data, sizes, name lookups). JUCE's own
 # resource compiler (juceaide) does not run on this system, so a small tool of ours writes it.
 
-add_executable(veska_embed_art "${CMAKE_SOURCE_DIR}/tools/embed-art/EmbedArt.cpp")
-target_link_libraries(veska_embed_art PRIVATE veska_warnings)
+# It runs while building, so a cross-build compiles it for the build machine, with that machine's
+# own compiler, as a project of its own (tools/embed-art).
+if(CMAKE_CROSSCOMPILING)
+    include(ExternalProject)
+    set(_veska_embed_dir "${CMAKE_BINARY_DIR}/build-machine/embed-art")
+    set(_veska_embed_args -DCMAKE_BUILD_TYPE=Release)
+    if(VESKA_CCACHE)
+        list(APPEND _veska_embed_args "-DCMAKE_CXX_COMPILER_LAUNCHER=${VESKA_CCACHE}")
+    endif()
+    ExternalProject_Add(veska_embed_art_for_build
+        SOURCE_DIR "${CMAKE_SOURCE_DIR}/tools/embed-art"
+        BINARY_DIR "${_veska_embed_dir}"
+        CMAKE_ARGS ${_veska_embed_args}
+        INSTALL_COMMAND ""
+        BUILD_BYPRODUCTS "${_veska_embed_dir}/veska_embed_art"
+        BUILD_ALWAYS TRUE)
+    add_executable(veska_embed_art IMPORTED)
+    set_target_properties(veska_embed_art PROPERTIES IMPORTED_LOCATION "${_veska_embed_dir}/veska_embed_art")
+    add_dependencies(veska_embed_art veska_embed_art_for_build)
+else()
+    add_executable(veska_embed_art "${CMAKE_SOURCE_DIR}/tools/embed-art/EmbedArt.cpp")
+    target_link_libraries(veska_embed_art PRIVATE veska_warnings)
+endif()
 
 file(GLOB VESKA_ART_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/art/*.png")
 list(SORT VESKA_ART_FILES)

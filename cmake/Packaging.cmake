@@ -96,6 +96,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://veska.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross-build's package is for its target (veska2-reverb_<version>_arm64.deb from an arm64
+# build): Debian's name for that architecture, and dpkg-shlibdeps told it, so that it reads the
+# dependencies off that architecture's libraries (installed beside this machine's own).
+if(CMAKE_CROSSCOMPILING)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+        set(VESKA_DEBIAN_ARCHITECTURE arm64)
+    else()
+        message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VESKA_DEBIAN_ARCHITECTURE})
+    set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackCrossArchitecture.cmake")
+    file(WRITE "${CPACK_PROJECT_CONFIG_FILE}" "set(ENV{DEB_HOST_ARCH} ${VESKA_DEBIAN_ARCHITECTURE})\n")
+endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_THREADS 0) # xz on every core
 # Only what install() lists above: nothing of the tests or the benchmarks.

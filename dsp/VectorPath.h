@@ -3,6 +3,11 @@
 // Which build of the engines' inner loops runs: the portable one (SSE2 on x86-64, NEON on ARM)
 // or, on an x86-64 CPU that has it, the same code compiled for AVX2. Both compute the same bits;
 // the choice only changes the speed. An engine reads the choice when it is prepared.
+//
+// 64-bit ARM has the portable build alone, and it is NEON code, chosen at compile time: every
+// arm64 processor has NEON, and the compiler turns the four-lane loops into the instructions a
+// hand-written NEON version would use. The eight-lane loops of the AVX2 build would run there as
+// pairs of NEON registers, with their comparisons and many shuffles taken lane by lane.
 
 namespace dsp
 {

@@ -36,6 +36,28 @@ packages=(
     universal-ctags
 )
 
+# `setup.sh --arm64` adds what the cross-build for 64-bit ARM Linux and its tests need (make
+# test-arm64, make package-arm64): Debian's arm64 architecture beside this machine's own, the cross
+# compiler, qemu's user-mode emulator (which runs the arm64 programs here), and the arm64 builds of
+# the libraries above that the plug-in, the tests and the benchmarks link or include, with the C
+# and C++ libraries the emulated programs run with and pkg-config's arm64 wrapper. Fonts, Xvfb,
+# lilv-utils, the packaging tools and JUCE stay as they are: they serve both builds.
+add_arm64() {
+    packages+=(crossbuild-essential-arm64 qemu-user-static)
+    for p in libgtest-dev libbenchmark-dev libasound2-dev libfreetype-dev libfontconfig1-dev \
+             libx11-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev \
+             libpng-dev libjpeg-dev zlib1g-dev libflac-dev libxtst-dev libxcb1-dev \
+             libc6 libstdc++6 pkgconf; do
+        packages+=("$p:arm64")
+    done
+    # Every arm64 package is missing until the architecture is added, so the lists are then read
+    # afresh below.
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        echo "setup: adding Debian's arm64 architecture"
+        if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture arm64; else sudo dpkg --add-architecture arm64; fi
+    fi
+}
+
 # The peers of the host benchmark, as LV2 bundles in /usr/lib/lv2: Dragonfly's Plate and Hall
 # reverbs; Calf's Reverb (calf-plugins); and zita-rev1, whose only LV2 in Debian 12 is Guitarix's
 # port (guitarix-lv2, "GxZita_rev1-Stereo"; the zita-rev1 package is a JACK program).
@@ -44,6 +66,7 @@ bench_peer_packages=(dragonfly-reverb-lv2 calf-plugins guitarix-lv2)
 for option in "$@"; do
     case "$option" in
         --bench-peers) packages+=("${bench_peer_packages[@]}") ;;
+        --arm64) add_arm64 ;;
         *) echo "setup: unknown option $option" >&2; exit 2 ;;
     esac
 done

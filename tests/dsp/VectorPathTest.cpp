@@ -4,6 +4,7 @@
 
 #include "dsp/Echo.h"
 #include "dsp/ReverbEngine.h"
+#include "dsp/Simd.h"
 #include "dsp/VectorPath.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,11 @@ Render renderOn (dsp::VectorPath path, const std::vector<float>& inL, const std:
     return out;
 }
 
+// Why there is no second build to compare the portable one with. On arm64 the portable build is
+// NEON code (every arm64 processor has NEON), and the eight-lane build is for AVX2 alone.
+constexpr const char* onlyThePortablePath =
+    VESKA_X86 ? "this CPU has no AVX2: only the portable path runs" : "the portable path is this processor's NEON build, and its only one";
+
 void expectSameBits (const Render& a, const Render& b)
 {
     ASSERT_EQ (a.left.size(), b.left.size());
@@ -61,7 +67,7 @@ void expectSameBits (const Render& a, const Render& b)
 TEST (VectorPaths, ReverbGivesTheSameBitsOnBothPaths)
 {
     if (! dsp::cpuHasAvx2())
-        GTEST_SKIP() << "this CPU has no AVX2: only the portable path runs";
+        GTEST_SKIP() << onlyThePortablePath;
 
     const double rate = 44100.0;
     const auto inL = noise (size_t (rate), 1), inR = noise (size_t (rate), 2);
@@ -94,7 +100,7 @@ TEST (VectorPaths, ReverbGivesTheSameBitsOnBothPaths)
 TEST (VectorPaths, EchoGivesTheSameBitsOnBothPaths)
 {
     if (! dsp::cpuHasAvx2())
-        GTEST_SKIP() << "this CPU has no AVX2: only the portable path runs";
+        GTEST_SKIP() << onlyThePortablePath;
 
     const double rate = 48000.0;
     const auto inL = noise (size_t (rate), 3), inR = noise (size_t (rate), 4);

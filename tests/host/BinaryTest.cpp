@@ -3,6 +3,7 @@
 
 #include "DynamicSymbols.h"
 #include "HostedPlugin.h"
+#include "tests/support/OwnPrograms.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ std::pair<juce::uint32, juce::String> run (const juce::StringArray& command)
 // The unload probe's account of loading the binary twice (tests/host/probe).
 std::pair<juce::uint32, juce::String> probe (const juce::String& format, const juce::File& binary, const juce::String& bundle)
 {
-    return run ({ VESKA_UNLOAD_PROBE_PATH, format.toLowerCase(), binary.getFullPathName(), bundle });
+    return run (ownprograms::command ({ VESKA_UNLOAD_PROBE_PATH, format.toLowerCase(), binary.getFullPathName(), bundle }));
 }
 } // namespace
 

@@ -63,7 +63,9 @@ inline std::vector<DynamicSymbol> definedDynamicSymbols (const juce::File& file,
             Elf64_Sym symbol {};
             if (! read (symbol, table.sh_offset + s * table.sh_entsize) || symbol.st_name >= strings.sh_size)
                 break;
-            if (symbol.st_shndx == SHN_UNDEF)
+            // Local entries (the section symbols arm64's linker leaves for its own relocations)
+            // bind nothing outside the binary, and `nm -D` leaves them out too.
+            if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_BIND (symbol.st_info) == STB_LOCAL)
                 continue;
             const auto* name = data + strings.sh_offset + symbol.st_name;
             symbols.push_back ({ std::string (name, strnlen (name, strings.sh_size - symbol.st_name)), ELF64_ST_BIND (symbol.st_info) });

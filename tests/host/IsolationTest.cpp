@@ -7,6 +7,7 @@
 
 #include "dsp/Choices.h"
 #include "dsp/EchoTables.h"
+#include "tests/support/OwnPrograms.h"
 
 #include <string_view>
 #include <thread>
@@ -81,8 +82,9 @@ juce::String makeDarkerBuild (const juce::File& bundle, const juce::File& folder
 std::vector<std::vector<float>> renderTogether (const juce::StringArray& bundles, const juce::File& folder, juce::String& failure)
 {
     const auto out = folder.getNonexistentChildFile ("render", ".raw", false);
-    juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--render", out.getFullPathName() };
-    command.addArray (bundles);
+    juce::StringArray arguments { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--render", out.getFullPathName() };
+    arguments.addArray (bundles);
+    const auto command = ownprograms::command (arguments);
     juce::ChildProcess helper;
     juce::MemoryBlock bytes;
     const bool started = helper.start (command);

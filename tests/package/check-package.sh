@@ -4,10 +4,12 @@
 # exact list of files, and the renderer's version. The unpacked root is left for the tests that
 # load the plug-ins from it.
 #
-# Usage: check-package.sh BUILD_DIR VERSION WORK_DIR
+# Usage: check-package.sh BUILD_DIR VERSION WORK_DIR [EMULATOR...]
+# (a cross-build's programs run through the emulator given after the folder)
 set -euo pipefail
 
 build=$1 version=$2 work=$3
+shift 3
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -17,7 +19,9 @@ mkdir -p "$work"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack failed"; }
 
-arch=$(dpkg --print-architecture)
+# The build's target: a cross-build names it in the package's configuration (cmake/Packaging.cmake).
+arch=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$arch" ] || arch=$(dpkg --print-architecture)
 deb="$work/veska2-reverb_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); CPack made: $(cd "$work" && ls ./*.deb 2>/dev/null)"
 
@@ -33,7 +37,11 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
-vst3_arch="$(uname -m)-linux"
+case "$arch" in
+    amd64) vst3_arch=x86_64-linux ;;
+    arm64) vst3_arch=aarch64-linux ;;
+    *) fail "no VST3 folder known for $arch" ;;
+esac
 expected=$(sort <<LIST
 ./usr/bin/veska-render
 ./usr/bin/veska2-reverb
@@ -70,7 +78,7 @@ for page in veska-render veska2-reverb; do
 done
 zcat "$root/usr/share/doc/veska2-reverb/changelog.gz" | head -1 | grep -q "^veska2-reverb ($version)" || fail "changelog does not start at $version"
 
-reported=$("$root/usr/bin/veska-render" --version)
+reported=$("$@" "$root/usr/bin/veska-render" --version)
 [ "$reported" = "veska-render $version" ] || fail "packaged veska-render --version says '$reported'"
 
 echo "check-package: $(basename "$deb") holds the $(wc -l <<<"$actual") expected files; Depends: $(field Depends)"

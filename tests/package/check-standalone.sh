@@ -4,17 +4,19 @@
 # SIGTERM, having saved its settings. Without a sound card it also says, in the title and once on
 # stderr, that no audio device is open, and stderr holds nothing else.
 #
-# Usage: check-standalone.sh STANDALONE VERSION
+# Usage: check-standalone.sh STANDALONE VERSION [EMULATOR...]
+# (a cross-build's Standalone runs through the emulator given after the version)
 set -u
 
 app=$1 version=$2
+shift 2
 notice="veska2-reverb: no audio device is open; choose one under Options > Audio/MIDI Settings"
 title="VESKA2 Reverb $version"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 fail() { echo "check-standalone: $*" >&2; echo "--- its stderr:" >&2; cat "$home/stderr" >&2; exit 1; }
 
-HOME=$home "$app" >/dev/null 2>"$home/stderr" &
+HOME=$home "$@" "$app" >/dev/null 2>"$home/stderr" &
 pid=$!
 
 # The window's title, once it is up (xwininfo lists every window and its name).

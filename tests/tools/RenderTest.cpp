@@ -1,5 +1,7 @@
 // veska-render as a user runs it: a real process over real files.
 
+#include "support/OwnPrograms.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +48,7 @@ Result runRender (const juce::StringArray& args, const std::vector<std::pair<con
 {
     juce::StringArray command { VESKA_RENDER_PATH };
     command.addArray (args);
-    return run (command, environment);
+    return run (ownprograms::command (command), environment);
 }
 
 // A font configuration whose only fonts are those in `fontDir`, for the framework's font list
