@@ -103,9 +103,9 @@ bench-host:
 # `make test-arm64` builds what the arm64 suite runs, and this machine's renderer, which one test
 # compares the arm64 renderer with sample by sample; `make package-arm64` writes
 # veska2-reverb_<version>_arm64.deb here. Both install what they need (scripts/setup.sh --arm64).
-ARM64_PACKAGED := VESKA2Reverb_VST3 VESKA2Reverb_LV2 VESKA2Reverb_Standalone veska-render veska_package_files
+ARM64_PACKAGED := VESKA2Reverb_VST3 VESKA2Reverb_LV2 VESKA2Reverb_CLAP VESKA2Reverb_Standalone veska-render veska_package_files
 ARM64_TARGETS := $(ARM64_PACKAGED) veska_dsp_tests veska_tests veska_thread_tests veska_realtime_tests \
-	veska_stress_tests veska_fuzz_corpus_tests veska_host_tests
+	veska_stress_tests veska_fuzz_corpus_tests veska_host_tests veska_clap_host_tests
 
 setup-arm64:
 	@scripts/setup.sh --arm64

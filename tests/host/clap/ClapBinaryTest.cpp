@@ -1,6 +1,7 @@
 // The .clap as the process that loads it sees it: it exports clap_entry and nothing else, and it
 // lets go when a host unloads it, in a process of its own as a host's scan runs it.
 
+#include "tests/support/OwnPrograms.h"
 #include "ClapHost.h"
 
 #include "tests/host/DynamicSymbols.h"
@@ -26,7 +27,7 @@ TEST (ClapBinary, ExportsOnlyClapEntry)
 TEST (ClapBinary, UnloadsAndLoadsAgain)
 {
     juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (juce::StringArray { VESKA_UNLOAD_PROBE_PATH, "clap", claphost::builtPath() }));
+    ASSERT_TRUE (probe.start (ownprograms::command ({ VESKA_UNLOAD_PROBE_PATH, "clap", claphost::builtPath() })));
     const auto said = probe.readAllProcessOutput();
     probe.waitForProcessToFinish (60000);
     EXPECT_EQ (probe.getExitCode(), 0u) << said;
