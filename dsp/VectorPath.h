@@ -8,6 +8,8 @@
 // arm64 processor has NEON, and the compiler turns the four-lane loops into the instructions a
 // hand-written NEON version would use. The eight-lane loops of the AVX2 build would run there as
 // pairs of NEON registers, with their comparisons and many shuffles taken lane by lane.
+// Its output is held to the build machine's, bit for bit, on both of that machine's paths
+// (BuildMachineRender in make test-arm64), as the AVX2 build is held to the portable one here.
 
 namespace dsp
 {

@@ -1,5 +1,7 @@
 // A cross-built renderer against the build machine's own: the same built-in phrase through the
-// same settings gives the same samples on both machines, bit for bit. Compiled only into a
+// same settings gives the same samples on both machines, bit for bit, and with both of the build
+// machine's builds of the engines' loops (the portable one, and AVX2 where the CPU has it): the
+// target's vector code (NEON on 64-bit ARM) is held to each. Compiled only into a
 // cross-build's tests that were given the build machine's renderer (make test-arm64 does so).
 
 #ifdef VESKA_BUILD_MACHINE_RENDER_PATH
@@ -65,37 +67,47 @@ TEST (BuildMachineRender, EveryFactoryPresetGivesTheSameSamplesOnBothMachines)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + ": " + c.options.joinIntoString (" "));
-        const auto here = dir.getChildFile ("build-machine.wav"), there = dir.getChildFile ("target.wav");
-        juce::StringArray onBuildMachine { VESKA_BUILD_MACHINE_RENDER_PATH, "--demo", here.getFullPathName(), "--no-progress" };
+        const auto there = dir.getChildFile ("target.wav");
         juce::StringArray onTarget { VESKA_RENDER_PATH, "--demo", there.getFullPathName(), "--no-progress" };
-        onBuildMachine.addArray (c.options);
         onTarget.addArray (c.options);
-        const auto failedHere = render (onBuildMachine), failedThere = render (ownprograms::command (onTarget));
-        ASSERT_TRUE (failedHere.isEmpty()) << failedHere;
+        const auto failedThere = render (ownprograms::command (onTarget));
         ASSERT_TRUE (failedThere.isEmpty()) << failedThere;
-
-        const auto a = samplesOf (here), b = samplesOf (there);
-        ASSERT_GT (a.getNumSamples(), 0);
-        ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
-        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
-        int differing = 0;
-        double largest = 0.0;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-            {
-                const float x = a.getSample (ch, i), y = b.getSample (ch, i);
-                if (std::memcmp (&x, &y, sizeof (x)) != 0)
-                {
-                    ++differing;
-                    largest = std::max (largest, std::abs ((double) x - (double) y));
-                }
-            }
-        EXPECT_EQ (differing, 0) << "samples differ, by up to " << largest << " of full scale";
-        EXPECT_LE (largest, 1e-6);
-        juce::MemoryBlock fileHere, fileThere;
-        here.loadFileAsData (fileHere);
+        const auto b = samplesOf (there);
+        juce::MemoryBlock fileThere;
         there.loadFileAsData (fileThere);
-        EXPECT_TRUE (fileHere == fileThere) << "the two files differ";
+
+        for (const char* path : { "", "portable" })
+        {
+            SCOPED_TRACE (juce::String ("the build machine's ") + (*path != 0 ? "portable" : "widest") + " vector path");
+            const auto here = dir.getChildFile ("build-machine.wav");
+            juce::StringArray onBuildMachine { "env", "VESKA_VECTOR_PATH=" + juce::String (path), VESKA_BUILD_MACHINE_RENDER_PATH, "--demo",
+                                               here.getFullPathName(), "--no-progress" };
+            onBuildMachine.addArray (c.options);
+            const auto failedHere = render (onBuildMachine);
+            ASSERT_TRUE (failedHere.isEmpty()) << failedHere;
+
+            const auto a = samplesOf (here);
+            ASSERT_GT (a.getNumSamples(), 0);
+            ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+            ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+            int differing = 0;
+            double largest = 0.0;
+            for (int ch = 0; ch < a.getNumChannels(); ++ch)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                {
+                    const float x = a.getSample (ch, i), y = b.getSample (ch, i);
+                    if (std::memcmp (&x, &y, sizeof (x)) != 0)
+                    {
+                        ++differing;
+                        largest = std::max (largest, std::abs ((double) x - (double) y));
+                    }
+                }
+            EXPECT_EQ (differing, 0) << "samples differ, by up to " << largest << " of full scale";
+            EXPECT_LE (largest, 1e-6);
+            juce::MemoryBlock fileHere;
+            here.loadFileAsData (fileHere);
+            EXPECT_TRUE (fileHere == fileThere) << "the two files differ";
+        }
     }
     dir.deleteRecursively();
 }
