@@ -163,3 +163,26 @@ TEST (Resting, SettingsThatSoundOnTheirOwnKeepTheChainAwake)
             EXPECT_GT (measure::rmsOf (lastSecond), 1.0e-5);
     }
 }
+
+// A CLAP host's modulation counts as the control itself: a worn echo turned down whose level the
+// host modulates up hisses, and wakes a resting chain with nothing coming in; the offset gone, it
+// rests again.
+TEST (Resting, AWornEchoTheHostModulatesUpWakesTheChain)
+{
+    Rig rig (rate, 512);
+    rig.set (ids::echoQuality, 1.0f).set (ids::echoLevel, 0.0f);
+    rig.prepare();
+    const Channels quiet { silence (rig.samples (1.0)), silence (rig.samples (1.0)) };
+    EXPECT_EQ (measure::peakOf (rig.run (quiet)[0]), 0.0f);
+    EXPECT_TRUE (rig.processor.isIdle());
+
+    auto& modulation = rig.processor.parameters.modulation;
+    modulation.set (rig.processor.parameters.echo.level.getParameterIndex(), 50.0f);
+    const auto hiss = rig.run (quiet);
+    EXPECT_FALSE (rig.processor.isIdle());
+    EXPECT_GT (measure::rmsOf (slice (hiss[0], rig.samples (0.5), rig.samples (1.0))), 1.0e-5);
+
+    modulation.clear();
+    rig.run ({ silence (rig.samples (60.0)), silence (rig.samples (60.0)) });
+    EXPECT_TRUE (rig.processor.isIdle());
+}
