@@ -50,12 +50,12 @@ ChainLevels BlockChain::process (juce::AudioBuffer<float>& buffer, ChainChannels
     }
 
     // Not bypassed and no fade under way: nothing to keep.
-    if (! bypass.isNeeded (bypassed))
-        return resting.isIdle() ? processResting (buffer, channels, settings) : processAwake (buffer, channels, settings);
-
-    bypass.keepInput (buffer, channels.inputs, n);
+    const bool fading = bypass.isNeeded (bypassed);
+    if (fading)
+        bypass.keepInput (buffer, channels.inputs, n);
     const auto levels = resting.isIdle() ? processResting (buffer, channels, settings) : processAwake (buffer, channels, settings);
-    bypass.fade (buffer, channels.outputs, bypassed);
+    if (fading)
+        bypass.fade (buffer, channels.outputs, bypassed);
     return levels;
 }
 

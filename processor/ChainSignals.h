@@ -14,8 +14,8 @@ float peakOf (const juce::AudioBuffer<float>& buffer, int numChannels, int n);
 // The first sample of the input that is neither zero nor not a number, or n.
 int firstSound (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
 
-// The host's input into both sides of `dry`, a mono input on both, each sample as the engines may
-// hear it (see copyFinite).
+// The host's input into both sides of `dry`, a mono input on both, as the engines may hear it: a
+// sample that is not a number as silence, one beyond +24 dBFS held there.
 void copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, juce::AudioBuffer<float>& dry, int n);
 
 // `out` back into the host's buffer; a mono output gets the average of the two sides.
