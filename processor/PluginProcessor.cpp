@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "processor/ChainTables.h"
 #include "processor/SavedState.h"
 
 namespace
@@ -115,67 +114,51 @@ void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void ReverbProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // What the first block will ask for: everything starts there instead of gliding to it, so what
-    // comes out after preparing never depends on what was played before.
-    const auto settings = readBlockParams (parameters, hostBpm.load());
-
-    engine.prepare (sampleRate);
-    echo.prepare (sampleRate);
-    shaping.prepare (sampleRate);
-    shaping.reset (settings.chain.width);
-    gainMatch.prepare (sampleRate);
-
-    sizeScratch (std::max (1, maximumExpectedSamplesPerBlock), true);
-
-    mixSmooth.reset (sampleRate, processing::tables::mixRampSeconds);
-    outputSmooth.reset (sampleRate, processing::tables::outputRampSeconds);
-    compareSmooth.reset (sampleRate, processing::tables::compareRampSeconds);
-    matchSmooth.reset (sampleRate, processing::tables::matchRampSeconds);
-    spaceFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
-    tailFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
-    echoFade.prepare (sampleRate, processing::tables::switchFadeSeconds);
-    bypassFadeSamples = std::max (1, (int) std::lround (processing::tables::bypassFadeSeconds * sampleRate));
-    startFrom (settings);
-
-    // Every line is empty, so the chain rests until something comes in.
-    idleAfterSamples = engine.memorySamples() + echo.memorySamples() + shaping.memorySamples();
-    quietSamples = 0;
-    idle = true;
-    prepared = true;
+    // What the first block will ask for: everything starts there instead of gliding to it.
+    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, readBlockParams (parameters, hostBpm.load()));
 }
 
-// Every setting snapped to the record, nothing gliding: as preparing leaves the chain, and as it
-// wakes from resting.
-void ReverbProcessor::startFrom (const BlockParams& settings)
+size_t ReverbProcessor::memoryBytes() const noexcept { return sizeof (*this) - sizeof (chain) + chain.memoryBytes(); }
+
+double ReverbProcessor::echoMs() const { return echoTimeMs (parameters.echo, hostBpm.load()); }
+
+void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
+
+void ReverbProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, true); }
+
+void ReverbProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
-    const auto& chain = settings.chain;
-    engine.applyParams (settings.verb, true);
-    shaping.jumpWidth (chain.width);
-    mixSmooth.setCurrentAndTargetValue (chain.mix);
-    outputSmooth.setCurrentAndTargetValue (chain.outputGain);
-    compareSmooth.setCurrentAndTargetValue (chain.compare ? 1.0f : 0.0f);
-    matchSmooth.setCurrentAndTargetValue (1.0f); // the averages start empty, which asks for no correction
-    spaceFade.reset (settings.verb.space);
-    tailFade.reset (chain.tail);
-    echoFade.reset ({ chain.order, settings.echo.type, settings.echo.wear, settings.echo.ratio });
-    echoLevelNow = chain.echoLevel;
+    // Whatever mode the host left the thread in: a tail decaying into denormal numbers would cost
+    // the engines many times their work.
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    // A host that processes before preparing gets its input back rather than a crash.
+    if (n <= 0 || ! chain.isPrepared())
+        return;
+
+    followHostTempo();
+    const ChainChannels channels { std::min (getTotalNumInputChannels(), buffer.getNumChannels()),
+                                   std::min (getTotalNumOutputChannels(), buffer.getNumChannels()) };
+    publish (chain.process (buffer, channels, readBlockParams (parameters, hostBpm.load()), bypassed));
 }
 
-size_t ReverbProcessor::memoryBytes() const noexcept
+void ReverbProcessor::followHostTempo()
 {
-    size_t scratch = 0;
-    for (const auto* buffer : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &duckGainBuffer, &outBuffer, &hostInBuffer })
-        scratch += size_t (buffer->getNumChannels()) * size_t (buffer->getNumSamples()) * sizeof (float);
-    return sizeof (*this) + engine.memoryBytes() - sizeof (engine) + echo.memoryBytes() - sizeof (echo) + shaping.memoryBytes() + scratch;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm)) // a NaN would stick in both engines
+                hostBpm.store (juce::jlimit (limits::tempoMinBpm, limits::tempoMaxBpm, (float) *bpm));
 }
 
-// Keeps the memory when it is already large enough. Growing is the one allocation the audio
-// thread may make, for a block longer than the host announced.
-void ReverbProcessor::sizeScratch (int numSamples, bool clearing)
+// Each value stands on its own, so nothing orders the stores: on x86 an ordered store costs as
+// much as a resting block's other work.
+void ReverbProcessor::publish (const ChainLevels& levels) noexcept
 {
-    for (auto* scratch : { &dryBuffer, &reverbInBuffer, &wetBuffer, &echoBuffer, &outBuffer, &hostInBuffer })
-        scratch->setSize (2, numSamples, false, clearing, true);
-    duckGainBuffer.setSize (1, numSamples, false, clearing, true);
+    meterInDb.store (levels.inDb, std::memory_order_relaxed);
+    meterOutDb.store (levels.outDb, std::memory_order_relaxed);
+    meterWetDb.store (levels.wetDb, std::memory_order_relaxed);
+    gainMatchDb.store (levels.gainMatchDb, std::memory_order_relaxed);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,12 +4,8 @@
 
 #include <atomic>
 
-#include "dsp/Echo.h"
-#include "dsp/GainMatch.h"
-#include "dsp/ReverbEngine.h"
-#include "dsp/SwitchFade.h"
-#include "dsp/WetShaping.h"
 #include "presets/Bank.h"
+#include "processor/BlockChain.h"
 #include "processor/BlockParams.h"
 #include "processor/Parameters.h"
 
@@ -54,7 +50,7 @@ public:
 
     // True while the chain rests: the input has been silent and the output quiet for longer than
     // any line holds, so the engines are skipped and zeros written until something comes in.
-    bool isIdle() const noexcept { return idle; }
+    bool isIdle() const noexcept { return chain.isIdle(); }
 
     // Choice names of the parameters, also used for the editor's captions.
     static juce::StringArray spaceNames();
@@ -81,72 +77,13 @@ public:
 private:
     explicit ReverbProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
-    // The steps of the block chain, in the order processBlock takes them.
+    // What processBlock and processBlockBypassed share: the host's tempo followed, the block's
+    // settings read once and handed to the chain, the levels it leaves published.
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
-    void processChain (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
-    void sizeScratch (int numSamples, bool clearing);
     void followHostTempo();
-    void copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
-    void runEngines (const BlockParams& settings, int n);
-    void shapeWet (const ChainParams& chain, int n);
-    void mixDryAndWet (float mix, int n);
-    void addEchoReturn (float echoLevel, int n);
-    void applyOutputStage (const ChainParams& chain, int n);
-    void writeOutput (juce::AudioBuffer<float>& buffer, int numOutputs, int n) const;
-    void processAwake (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
-    void holdSwitchesWhileFading (BlockParams& settings, int n);
-    void runEcho (const float* inL, const float* inR, const echo::Params& p, int n);
-    void startFrom (const BlockParams& settings);
-    void countQuiet (float inputPeak, float wetPeak, float outputPeak, const BlockParams& settings, int n);
-    void goIdle (float width) noexcept;
-    bool soundsWithoutInput() const;
-    void keepHostInput (const juce::AudioBuffer<float>& buffer, int numInputs, int n);
-    void fadeToHostInput (juce::AudioBuffer<float>& buffer, int numOutputs, bool bypassed);
+    void publish (const ChainLevels& levels) noexcept;
 
-    verb::Engine engine;
-    echo::Echo echo;
-    wet::Shaping shaping;
-    dsp::GainMatch gainMatch;
-
-    // Scratch, each buffer named for what it holds during a block.
-    juce::AudioBuffer<float> dryBuffer; // the input copy, never changed once made
-    juce::AudioBuffer<float> reverbInBuffer; // dry plus the echo, when the echo runs into the reverb
-    juce::AudioBuffer<float> wetBuffer; // the reverb's output, shaped in place
-    juce::AudioBuffer<float> echoBuffer; // the echo's output
-    juce::AudioBuffer<float> duckGainBuffer; // one channel: the duck gain of every sample
-    juce::AudioBuffer<float> outBuffer; // dry and wet mixed, the echo returned, the output stage applied
-    juce::AudioBuffer<float> hostInBuffer; // the host's input as it came, while the host's bypass fades
-    bool prepared = false;
-
-    // How far the output has faded to the host's input under the host's bypass: 0 processed, 1 the
-    // input untouched. It carries across preparing, as the host's switch does.
-    float bypassAmount = 0.0f;
-    int bypassFadeSamples = 1;
-
-    // Resting in silence: quietSamples counts the samples since the input went silent and the
-    // output quiet; at idleAfterSamples, every line has emptied.
-    bool idle = false;
-    int64_t quietSamples = 0, idleAfterSamples = 0;
-
-    // The switches that would click wait for their path to fade out, then fade it in again: the
-    // space fades the reverb's output, the tail mode the shaped wet signal, and the order (where the
-    // echo comes in) and the echo's type, wear and second tap the echo's output.
-    struct EchoVoice
-    {
-        Order order;
-        EchoType type;
-        Wear wear;
-        double ratio;
-        bool operator== (const EchoVoice&) const = default;
-    };
-    dsp::SwitchFade<Space> spaceFade;
-    dsp::SwitchFade<Tail> tailFade;
-    dsp::SwitchFade<EchoVoice> echoFade;
-    // The echo level the last block ended on: a change ramps across the next block.
-    float echoLevelNow = 0.0f;
-
-    juce::SmoothedValue<float> mixSmooth, outputSmooth, compareSmooth;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> matchSmooth { 1.0f };
+    BlockChain chain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

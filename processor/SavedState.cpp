@@ -147,57 +147,7 @@ class NestingScan
 public:
     explicit NestingScan (std::string_view textIn) : text (textIn) {}
 
-    bool staysWithin (int deepest)
-    {
-        if (! skipSpace() || ! startsWith ("<") || startsWith ("<!"))
-            return false;
-        // The open elements around the start tag at hand, whose element is one level deeper.
-        for (int depth = 0;;)
-        {
-            if (depth == deepest)
-                return false;
-            switch (startTag())
-            {
-                case Tag::broken:
-                    return false;
-                case Tag::closed:
-                    if (depth == 0)
-                        return true; // the reader reads nothing after the root
-                    break;
-                case Tag::open:
-                    ++depth;
-                    break;
-            }
-
-            // The content that follows, up to the next start tag.
-            for (;;)
-            {
-                if (! skipCharacterData())
-                    return false;
-                if (startsWith ("<!--") || startsWith ("<?"))
-                {
-                    if (! skipSpace())
-                        return false;
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    if (! skipPast ("]]>", 9))
-                        return false;
-                }
-                else if (startsWith ("</"))
-                {
-                    // The reader takes any end tag as the one it waits for; without its '>', every
-                    // open element ends there.
-                    if (--depth == 0 || ! skipPast (">", 2))
-                        return true;
-                }
-                else if (startsWith ("<!"))
-                    return false;
-                else
-                    break;
-            }
-        }
-    }
+    bool staysWithin (int deepest);
 
 private:
     enum class Tag
@@ -208,148 +158,211 @@ private:
     };
 
     static bool isSpace (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-    static bool isNameCharacter (char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
-    }
-
+    static bool isNameCharacter (char c);
     static bool isAscii (char c) { return (unsigned char) c < 0x80; }
-
     bool startsWith (std::string_view s) const { return text.substr (at, s.size()) == s; }
-
-    bool skipPast (std::string_view end, size_t from)
-    {
-        const auto found = text.find (end, at + from);
-        if (found == std::string_view::npos)
-            return false;
-        at = found + end.size();
-        return true;
-    }
+    bool skipPast (std::string_view end, size_t from);
 
     // White space, comments and processing instructions, which the reader skips between markup.
-    bool skipSpace()
-    {
-        for (;;)
-        {
-            while (at < text.size() && isSpace (text[at]))
-                ++at;
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast ("-->", 4))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>", 2))
-                    return false;
-            }
-            else
-                return true;
-        }
-    }
-
-    bool skipName()
-    {
-        const auto start = at;
-        while (at < text.size() && isNameCharacter (text[at]))
-            ++at;
-        return at > start;
-    }
+    bool skipSpace();
+    bool skipName();
 
     // A reference the reader reads whole: a numeric one, or a name and its ';' (it knows five
     // names, and keeps any other as it is). Before a name without its ';' it would jump to the next
     // ';' wherever that is, inside markup or out, where the scan could not follow.
-    bool skipReference()
-    {
-        const auto rest = text.substr (at);
-        if (rest.substr (0, 2) == "&#")
-        {
-            const auto length = wholeNumericReference (rest);
-            at += length;
-            return length > 0;
-        }
-        size_t end = 1;
-        while (end < rest.size() && isNameCharacter (rest[end]))
-            ++end;
-        if (end == rest.size() || rest[end] != ';')
-            return false;
-        at += end + 1;
-        return true;
-    }
+    bool skipReference();
 
     // Text up to the next '<'; false when the text ends first, where the reader finds its tags
     // unmatched.
-    bool skipCharacterData()
-    {
-        for (;;)
-        {
-            at = text.find_first_of ("<&", at);
-            if (at == std::string_view::npos)
-                return false;
-            if (text[at] == '<')
-                return true;
-            if (! skipReference())
-                return false;
-        }
-    }
+    bool skipCharacterData();
 
-    bool skipQuotedValue()
-    {
-        const char quote[] { text[at++], '&', 0 };
-        for (;;)
-        {
-            at = text.find_first_of (quote, at);
-            if (at == std::string_view::npos)
-                return false;
-            if (text[at] == quote[0])
-            {
-                ++at;
-                return true;
-            }
-            if (! skipReference())
-                return false;
-        }
-    }
+    bool skipQuotedValue();
 
     // From the '<' of a start tag to the end of the tag, as the reader reads its name and attributes.
-    Tag startTag()
-    {
-        ++at;
-        if (! skipName() && ! (skipSpace() && skipName()))
-            return Tag::broken;
-        for (;;)
-        {
-            if (! skipSpace())
-                return Tag::broken;
-            if (startsWith ("/>"))
-            {
-                at += 2;
-                return Tag::closed;
-            }
-            if (startsWith (">"))
-            {
-                ++at;
-                return Tag::open;
-            }
-            if (! skipName() || ! skipSpace() || ! startsWith ("="))
-                return Tag::broken;
-            ++at;
-            if (! skipSpace())
-                return Tag::broken;
-            if (at < text.size() && (text[at] == '"' || text[at] == '\''))
-            {
-                if (! skipQuotedValue())
-                    return Tag::broken;
-            }
-            else
-                return at < text.size() && ! isAscii (text[at]) ? Tag::broken : Tag::closed;
-        }
-    }
+    Tag startTag();
 
     std::string_view text;
     size_t at = 0;
 };
+
+bool NestingScan::staysWithin (int deepest)
+{
+    if (! skipSpace() || ! startsWith ("<") || startsWith ("<!"))
+        return false;
+    // The open elements around the start tag at hand, whose element is one level deeper.
+    for (int depth = 0;;)
+    {
+        if (depth == deepest)
+            return false;
+        switch (startTag())
+        {
+            case Tag::broken:
+                return false;
+            case Tag::closed:
+                if (depth == 0)
+                    return true; // the reader reads nothing after the root
+                break;
+            case Tag::open:
+                ++depth;
+                break;
+        }
+
+        // The content that follows, up to the next start tag.
+        for (;;)
+        {
+            if (! skipCharacterData())
+                return false;
+            if (startsWith ("<!--") || startsWith ("<?"))
+            {
+                if (! skipSpace())
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast ("]]>", 9))
+                    return false;
+            }
+            else if (startsWith ("</"))
+            {
+                // The reader takes any end tag as the one it waits for; without its '>', every
+                // open element ends there.
+                if (--depth == 0 || ! skipPast (">", 2))
+                    return true;
+            }
+            else if (startsWith ("<!"))
+                return false;
+            else
+                break;
+        }
+    }
+}
+
+bool NestingScan::isNameCharacter (char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool NestingScan::skipPast (std::string_view end, size_t from)
+{
+    const auto found = text.find (end, at + from);
+    if (found == std::string_view::npos)
+        return false;
+    at = found + end.size();
+    return true;
+}
+
+bool NestingScan::skipSpace()
+{
+    for (;;)
+    {
+        while (at < text.size() && isSpace (text[at]))
+            ++at;
+        if (startsWith ("<!--"))
+        {
+            if (! skipPast ("-->", 4))
+                return false;
+        }
+        else if (startsWith ("<?"))
+        {
+            if (! skipPast ("?>", 2))
+                return false;
+        }
+        else
+            return true;
+    }
+}
+
+bool NestingScan::skipName()
+{
+    const auto start = at;
+    while (at < text.size() && isNameCharacter (text[at]))
+        ++at;
+    return at > start;
+}
+
+bool NestingScan::skipReference()
+{
+    const auto rest = text.substr (at);
+    if (rest.substr (0, 2) == "&#")
+    {
+        const auto length = wholeNumericReference (rest);
+        at += length;
+        return length > 0;
+    }
+    size_t end = 1;
+    while (end < rest.size() && isNameCharacter (rest[end]))
+        ++end;
+    if (end == rest.size() || rest[end] != ';')
+        return false;
+    at += end + 1;
+    return true;
+}
+
+bool NestingScan::skipCharacterData()
+{
+    for (;;)
+    {
+        at = text.find_first_of ("<&", at);
+        if (at == std::string_view::npos)
+            return false;
+        if (text[at] == '<')
+            return true;
+        if (! skipReference())
+            return false;
+    }
+}
+
+bool NestingScan::skipQuotedValue()
+{
+    const char quote[] { text[at++], '&', 0 };
+    for (;;)
+    {
+        at = text.find_first_of (quote, at);
+        if (at == std::string_view::npos)
+            return false;
+        if (text[at] == quote[0])
+        {
+            ++at;
+            return true;
+        }
+        if (! skipReference())
+            return false;
+    }
+}
+
+NestingScan::Tag NestingScan::startTag()
+{
+    ++at;
+    if (! skipName() && ! (skipSpace() && skipName()))
+        return Tag::broken;
+    for (;;)
+    {
+        if (! skipSpace())
+            return Tag::broken;
+        if (startsWith ("/>"))
+        {
+            at += 2;
+            return Tag::closed;
+        }
+        if (startsWith (">"))
+        {
+            ++at;
+            return Tag::open;
+        }
+        if (! skipName() || ! skipSpace() || ! startsWith ("="))
+            return Tag::broken;
+        ++at;
+        if (! skipSpace())
+            return Tag::broken;
+        if (at < text.size() && (text[at] == '"' || text[at] == '\''))
+        {
+            if (! skipQuotedValue())
+                return Tag::broken;
+        }
+        else
+            return at < text.size() && ! isAscii (text[at]) ? Tag::broken : Tag::closed;
+    }
+}
 
 // The framework's number reader gathers an exponent's digits in a plain int, which a damaged
 // file's long run of them overflows (undefined behaviour). A value with more than four

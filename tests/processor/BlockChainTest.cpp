@@ -274,6 +274,34 @@ TEST (BlockChain, SyncedEchoFollowsTheHostTempo)
     EXPECT_NEAR (rig.processor.echoMs(), 123.4, 1e-4);
 }
 
+// At 120 BPM a beat lasts 500 ms: the first repeat of every note the host shows comes after the
+// note's written length, measured on an impulse through a clean single repeat beside the reverb.
+TEST (BlockChain, EverySyncedNoteRepeatsAfterItsWrittenLengthAt120Bpm)
+{
+    const std::pair<const char*, double> notes[] {
+        { "1/32", 62.5 },          { "1/16T", 250.0 / 3.0 }, { "1/16", 125.0 }, { "1/8T", 500.0 / 3.0 },
+        { "1/16D", 187.5 },        { "1/8", 250.0 },         { "1/4T", 1000.0 / 3.0 }, { "1/8D", 375.0 },
+        { "1/4", 500.0 },          { "1/4D", 750.0 },        { "1/2", 1000.0 }, { "1 bar", 2000.0 },
+    };
+    for (const auto& [name, ms] : notes)
+    {
+        SCOPED_TRACE (name);
+        Rig rig;
+        cleanEcho (rig, 2, 100.0f);
+        rig.set (ids::mix, 0.0f).set (ids::echoSync, 1.0f);
+        const int index = rig.processor.parameters.echo.note.choices.indexOf (name);
+        ASSERT_GE (index, 0) << "no such note";
+        rig.set (ids::echoDiv, (float) index);
+        rig.playHead.bpm = 120.0;
+        rig.prepare();
+        const auto out = rig.run ({ impulse (rig.samples (2.1), 0.5f) })[0];
+        // The repeat is the loudest sound after the impulse itself.
+        const int repeat = peakIndex (out, 1, (int) out.size());
+        EXPECT_NEAR (repeat * 1000.0 / sr, ms, 0.05);
+        EXPECT_GT (std::abs (out[(size_t) repeat]), 0.25f);
+    }
+}
+
 TEST (BlockChain, ANonsenseTempoFromTheHostIsIgnored)
 {
     Rig rig;

@@ -4,9 +4,51 @@
 
 #include "tests/processor/Rig.h"
 
+#include <cstdint>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 using Set = juce::AudioChannelSet;
+
+// The calling thread's floating-point mode, reduced to whether it flushes denormal numbers: on
+// x86 the MXCSR's flush-to-zero (bit 15) and denormals-are-zero (bit 6) bits, both needed, on ARM
+// the FPCR's flush-to-zero (bit 24).
+#if defined(__SSE__) || defined(_M_X64)
+constexpr uint64_t flushBits = 0x8040;
+uint64_t floatMode() { return _mm_getcsr(); }
+void setFloatMode (uint64_t mode) { _mm_setcsr ((unsigned) mode); }
+#elif defined(__aarch64__)
+constexpr uint64_t flushBits = uint64_t (1) << 24;
+uint64_t floatMode()
+{
+    uint64_t mode;
+    asm volatile ("mrs %0, fpcr" : "=r"(mode));
+    return mode;
+}
+void setFloatMode (uint64_t mode) { asm volatile ("msr fpcr, %0" : : "r"(mode)); }
+#endif
+
+bool flushesDenormals (uint64_t mode) { return (mode & flushBits) == flushBits; }
+
+// A play head the processor asks for the tempo while it processes a block: it notes the mode the
+// block runs in.
+class ModeWatchingPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        modeInBlock = floatMode();
+        ++calls;
+        return PositionInfo {};
+    }
+
+    mutable uint64_t modeInBlock = 0;
+    mutable int calls = 0;
+};
 
 int peakIndex (const Signal& s, int from, int to)
 {
@@ -169,6 +211,33 @@ TEST (HostContract, ABlockBeforePreparationComesBackUnchanged)
     p.processBlock (buffer, midi);
     EXPECT_EQ (buffer.getSample (0, 100), 0.25f);
     EXPECT_EQ (buffer.getSample (1, 100), -0.25f);
+}
+
+// Tails decay into denormal numbers, which cost many times the work of others unless flushed:
+// the block flushes them whether or not the host's thread does, and leaves the thread's mode as
+// the host had it.
+TEST (HostContract, EveryBlockFlushesDenormalsWhateverModeTheHostLeft)
+{
+    Rig rig;
+    ModeWatchingPlayHead playHead;
+    rig.processor.setPlayHead (&playHead);
+    rig.prepare();
+    const uint64_t hostMode = floatMode();
+    for (const bool hostFlushes : { false, true })
+        for (const bool bypassed : { false, true })
+        {
+            SCOPED_TRACE (std::string (hostFlushes ? "the host flushes" : "the host keeps denormals") + (bypassed ? ", bypassed" : ""));
+            const uint64_t left = hostFlushes ? hostMode | flushBits : hostMode & ~flushBits;
+            setFloatMode (left);
+            rig.hostBypass = bypassed;
+            playHead.calls = 0;
+            rig.run ({ noise (512, 0.3f, 5) });
+            const uint64_t after = floatMode();
+            setFloatMode (hostMode);
+            ASSERT_EQ (playHead.calls, 1);
+            EXPECT_TRUE (flushesDenormals (playHead.modeInBlock));
+            EXPECT_EQ (after, left) << "the host's mode is left as it was";
+        }
 }
 
 TEST (HostContract, CreatesAnEditor)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/ReferenceMargin.h"
 #include "tests/processor/Rig.h"
 
@@ -162,4 +164,80 @@ TEST (Resting, SettingsThatSoundOnTheirOwnKeepTheChainAwake)
         else
             EXPECT_GT (measure::rmsOf (lastSecond), 1.0e-5);
     }
+}
+
+// A CLAP host's modulation counts as the control itself: a worn echo turned down whose level the
+// host modulates up hisses, and wakes a resting chain with nothing coming in; the offset gone, it
+// rests again.
+TEST (Resting, AWornEchoTheHostModulatesUpWakesTheChain)
+{
+    Rig rig (rate, 512);
+    rig.set (ids::echoQuality, 1.0f).set (ids::echoLevel, 0.0f);
+    rig.prepare();
+    const Channels quiet { silence (rig.samples (1.0)), silence (rig.samples (1.0)) };
+    EXPECT_EQ (measure::peakOf (rig.run (quiet)[0]), 0.0f);
+    EXPECT_TRUE (rig.processor.isIdle());
+
+    auto& modulation = rig.processor.parameters.modulation;
+    modulation.set (rig.processor.parameters.echo.level.getParameterIndex(), 50.0f);
+    const auto hiss = rig.run (quiet);
+    EXPECT_FALSE (rig.processor.isIdle());
+    EXPECT_GT (measure::rmsOf (slice (hiss[0], rig.samples (0.5), rig.samples (1.0))), 1.0e-5);
+
+    modulation.clear();
+    rig.run ({ silence (rig.samples (60.0)), silence (rig.samples (60.0)) });
+    EXPECT_TRUE (rig.processor.isIdle());
+}
+
+// The level below which the chain goes silent, measured from two long tails that fall at
+// different speeds: the chain rests a fixed time (as long as its lines hold) after its output
+// stays below that level, so it is the level at which both tails, counted from their last sample
+// at or above it, come to rest after the same time. It is -120 dBFS.
+TEST (Resting, TheChainRestsOnceItsOutputStaysBelowMinus120DecibelsFullScale)
+{
+    struct Tail
+    {
+        Signal peaks; // the larger magnitude of the two sides, sample by sample
+        size_t rest = 0; // where the output turns to zeros for good
+    };
+    auto renderTail = [] (float decaySeconds) {
+        Rig rig (rate, 512);
+        rig.set (ids::decay, decaySeconds).set (ids::mix, 100.0f).set (ids::echoLevel, 0.0f).set (ids::echoRepeats, 0.0f);
+        rig.prepare();
+        const int n = rig.samples (decaySeconds * 2.5 + 40.0);
+        const auto out = rig.run ({ impulse (n, 1.0f) });
+        Tail tail;
+        tail.peaks.resize ((size_t) n);
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            tail.peaks[i] = std::max (std::abs (out[0][i]), std::abs (out[1][i]));
+            if (tail.peaks[i] != 0.0f)
+                tail.rest = i + 1;
+        }
+        EXPECT_TRUE (rig.processor.isIdle());
+        EXPECT_LT (tail.rest, (size_t) n) << "the tail never came to rest";
+        return tail;
+    };
+    // Seconds from the last sample at or above `db` to the rest.
+    auto holdAfter = [] (const Tail& tail, double db) {
+        const auto level = (float) std::pow (10.0, db / 20.0);
+        size_t last = 0;
+        for (size_t i = 0; i < tail.rest; ++i)
+            if (tail.peaks[i] >= level)
+                last = i;
+        return double (tail.rest - last) / rate;
+    };
+
+    const auto fast = renderTail (5.0f), slow = renderTail (20.0f);
+    // Away from that level the two holds part by a quarter of a second per decibel (the tails
+    // fall by 12 and 3 dB a second); at it they agree to within a block of the chain's.
+    std::vector<double> agreeAtDb;
+    for (double db = -100.0; db >= -140.0; db -= 0.05)
+        if (std::abs (holdAfter (fast, db) - holdAfter (slow, db)) < 512.0 / rate)
+            agreeAtDb.push_back (db);
+    ASSERT_FALSE (agreeAtDb.empty()) << "the tails came to rest at no one level";
+    const auto [lowest, highest] = std::minmax_element (agreeAtDb.begin(), agreeAtDb.end());
+    const auto levels = "the chain rests below levels from " + std::to_string (*lowest) + " to " + std::to_string (*highest) + " dBFS";
+    EXPECT_LE (*highest, -119.0) << levels;
+    EXPECT_GE (*lowest, -121.0) << levels;
 }
