@@ -6,7 +6,7 @@
 #
 # The earlier revision is unpacked (git archive) and built under BUILD_DIR/baseline-<revision>, with
 # this tree's chain benchmark dropped in, so both chains are timed by the same loop; its engine
-# benchmarks are its own. The JUCE sources are shared with this tree.
+# benchmarks are its own. The JUCE sources and CLAP headers are shared with this tree.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +40,8 @@ if [ -n "$baseline" ]; then
     fi
     mkdir -p "$base/src/.cache"
     [ -e "$base/src/.cache/juce" ] || ln -s "$(readlink -f "$here/.cache/juce")" "$base/src/.cache/juce"
+    # A revision with the CLAP plug-in configures only with its headers; an older one ignores them.
+    [ -e "$base/src/.cache/clap" ] || [ ! -d "$here/.cache/clap" ] || ln -s "$(readlink -f "$here/.cache/clap")" "$base/src/.cache/clap"
     cp "$here/bench/processor/ChainBench.cpp" "$base/src/bench/processor/ChainBench.cpp"
     cp "$here/bench/dsp/BenchSupport.h" "$base/src/bench/dsp/BenchSupport.h"
     (
