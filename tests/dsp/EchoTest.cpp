@@ -1,5 +1,6 @@
 #include "dsp/Echo.h"
 #include "support/Measure.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,9 @@ constexpr Wear kClean = Wear::Clean, kWorn = Wear::Worn, kBroken = Wear::Broken;
 const char* nameOf (EchoType type) { return kEchoTypeNames[size_t (type)]; }
 const char* nameOf (Wear wear) { return kWearNames[size_t (wear)]; }
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    size_t size() const { return left.size(); }
-};
+using testkit::Stereo;
 
-Stereo silence (size_t n) { return { std::vector<float> (n), std::vector<float> (n) }; }
+Stereo silence (size_t n) { return testkit::stereoSilence (n); }
 
 Stereo impulses (size_t n, std::vector<size_t> at, bool left = true, bool right = true)
 {
@@ -49,42 +46,17 @@ Stereo impulses (size_t n, std::vector<size_t> at, bool left = true, bool right 
     return s;
 }
 
-// Uniform white noise from a fixed seed, independent on the two channels.
-Stereo noise (size_t n, float amplitude, uint32_t seed)
-{
-    auto s = silence (n);
-    auto next = [&] {
-        seed = seed * 22695477u + 1u;
-        return amplitude * (float (seed >> 8) / 8388608.0f - 1.0f);
-    };
-    for (size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = next();
-        s.right[i] = next();
-    }
-    return s;
-}
+Stereo noise (size_t n, float amplitude, uint32_t seed) { return testkit::stereoNoise (n, amplitude, seed); }
 
-Stereo sine (size_t n, double hz, float amplitude, double rate)
-{
-    auto s = silence (n);
-    for (size_t i = 0; i < n; ++i)
-        s.left[i] = s.right[i] = amplitude * (float) std::sin (2.0 * measure::pi * hz * double (i) / rate);
-    return s;
-}
+Stereo sine (size_t n, double hz, float amplitude, double rate) { return testkit::both (testkit::sine (n, hz, amplitude, rate)); }
 
 using ParamsAt = std::function<echo::Params (size_t firstSample)>;
 
 // Runs `in` through the echo in blocks, with the settings that `paramsAt` gives for each block.
 Stereo render (echo::Echo& echo, const Stereo& in, int blockSize, const ParamsAt& paramsAt)
 {
-    auto out = silence (in.size());
-    for (size_t start = 0; start < in.size(); start += size_t (blockSize))
-    {
-        const int n = (int) std::min (size_t (blockSize), in.size() - start);
-        echo.process (in.left.data() + start, in.right.data() + start, out.left.data() + start, out.right.data() + start, n, paramsAt (start));
-    }
-    return out;
+    return testkit::renderInBlocks (in, size_t (blockSize), [&] (const float* l, const float* r, float* ol, float* orr, int n, size_t start)
+                                    { echo.process (l, r, ol, orr, n, paramsAt (start)); });
 }
 
 Stereo render (echo::Echo& echo, const Stereo& in, const echo::Params& p, int blockSize = 512)

@@ -9,33 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "support/Signals.h"
 
 namespace
 {
 constexpr int block = 256;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    bool operator== (const Stereo&) const = default;
-};
+using testkit::Stereo;
 
-Stereo noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    Stereo s { std::vector<float> (n), std::vector<float> (n) };
-    for (size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = uniform (rng);
-        s.right[i] = uniform (rng);
-    }
-    return s;
-}
+Stereo noise (size_t n, uint32_t seed) { return testkit::stereoNoise (n, 0.5f, seed); }
 
 // The reverb with every part of it busy; it takes its record before each block, as the processor
 // gives it, and again with a snap after preparing or resetting.
@@ -92,13 +78,7 @@ struct Echo
 template <typename Engine>
 Stereo run (Engine& engine, const Stereo& in)
 {
-    Stereo out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
-    for (size_t start = 0; start < in.left.size(); start += block)
-    {
-        const int n = (int) std::min ((size_t) block, in.left.size() - start);
-        engine.process (in.left.data() + start, in.right.data() + start, out.left.data() + start, out.right.data() + start, n);
-    }
-    return out;
+    return testkit::renderInBlocks (in, block, [&] (const float* l, const float* r, float* ol, float* orr, int n, size_t) { engine.process (l, r, ol, orr, n); });
 }
 
 template <typename Engine>

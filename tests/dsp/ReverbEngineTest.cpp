@@ -1,6 +1,7 @@
 #include "dsp/ReverbEngine.h"
 #include "support/FloatMode.h"
 #include "support/Measure.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using testkit::Stereo;
 
 std::unique_ptr<verb::Engine> preparedEngine (const verb::Params& params, double sampleRate = rate)
 {
@@ -51,14 +49,12 @@ std::unique_ptr<verb::Engine> preparedEngine (const verb::Params& params, double
 Stereo render (verb::Engine& engine, const verb::Params& params, const std::vector<float>& inL, const std::vector<float>& inR,
                int blockSize = 512)
 {
-    Stereo out { std::vector<float> (inL.size()), std::vector<float> (inL.size()) };
-    for (size_t start = 0; start < inL.size(); start += size_t (blockSize))
-    {
-        const int n = int (std::min (size_t (blockSize), inL.size() - start));
-        engine.applyParams (params, false);
-        engine.process (inL.data() + start, inR.data() + start, out.left.data() + start, out.right.data() + start, n);
-    }
-    return out;
+    return testkit::renderInBlocks (Stereo { inL, inR }, size_t (blockSize),
+                                    [&] (const float* l, const float* r, float* ol, float* orr, int n, size_t)
+                                    {
+                                        engine.applyParams (params, false);
+                                        engine.process (l, r, ol, orr, n);
+                                    });
 }
 
 Stereo render (verb::Engine& engine, const verb::Params& params, const std::vector<float>& mono, int blockSize = 512)
@@ -66,31 +62,20 @@ Stereo render (verb::Engine& engine, const verb::Params& params, const std::vect
     return render (engine, params, mono, mono, blockSize);
 }
 
-std::vector<float> silence (double seconds, double sampleRate = rate) { return std::vector<float> (size_t (seconds * sampleRate), 0.0f); }
+size_t samples (double seconds, double sampleRate) { return size_t (seconds * sampleRate); }
 
-std::vector<float> impulse (double seconds, double sampleRate = rate)
-{
-    auto x = silence (seconds, sampleRate);
-    x[0] = 1.0f;
-    return x;
-}
+std::vector<float> silence (double seconds, double sampleRate = rate) { return testkit::silence (samples (seconds, sampleRate)); }
+
+std::vector<float> impulse (double seconds, double sampleRate = rate) { return testkit::impulse (samples (seconds, sampleRate)); }
 
 std::vector<float> noise (double seconds, unsigned seed, float amplitude = 0.5f, double sampleRate = rate)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x (size_t (seconds * sampleRate));
-    for (auto& s : x)
-        s = dist (rng);
-    return x;
+    return testkit::noise (samples (seconds, sampleRate), amplitude, seed);
 }
 
 std::vector<float> sine (double hz, double seconds, float amplitude, double sampleRate = rate)
 {
-    std::vector<float> x (size_t (seconds * sampleRate));
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = amplitude * float (std::sin (2.0 * measure::pi * hz * double (i) / sampleRate));
-    return x;
+    return testkit::sine (samples (seconds, sampleRate), hz, amplitude, sampleRate);
 }
 
 std::vector<float> slice (const std::vector<float>& x, double fromSeconds, double toSeconds, double sampleRate = rate)

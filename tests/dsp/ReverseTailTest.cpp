@@ -3,6 +3,7 @@
 #include "dsp/ReverseTail.h"
 #include "dsp/ShapingProbe.h"
 #include "support/Measure.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,12 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using testkit::Stereo;
+using testkit::steady;
 
-Stereo steady (size_t n, float left, float right) { return { std::vector<float> (n, left), std::vector<float> (n, right) }; }
-
-void run (wet::ReverseTail& reverse, Stereo& s, float decay, int block = 512)
+void run (wet::ReverseTail& reverse, Stereo& s, float decay, size_t block = 512)
 {
-    for (size_t start = 0; start < s.left.size(); start += (size_t) block)
-    {
-        const int n = (int) std::min ((size_t) block, s.left.size() - start);
-        reverse.process (s.left.data() + start, s.right.data() + start, n, decay);
-    }
+    testkit::runInBlocks (s, block, [&] (float* left, float* right, int n, size_t) { reverse.process (left, right, n, decay); });
 }
 } // namespace
 
@@ -86,7 +79,7 @@ TEST (ReverseTail, PlaysTheRecentPastBackwardsAtNormalSpeed)
     wet::ReverseTail reverse;
     reverse.prepare (48000.0);
     constexpr size_t first = 30000, apart = 100;
-    Stereo s { std::vector<float> (150000), std::vector<float> (150000) };
+    auto s = testkit::stereoSilence (150000);
     s.left[first] = s.right[first] = 1.0f;
     s.left[first + apart] = s.right[first + apart] = -0.5f;
     run (reverse, s, 1.0f); // grain 0.45 s
@@ -133,10 +126,7 @@ TEST (ReverseTail, FollowsDecayMovedEveryBlockWithoutAJump)
     wet::ReverseTail reverse;
     reverse.prepare (48000.0);
     constexpr int block = 512, blocks = 400;
-    Stereo s { std::vector<float> (block * blocks), {} };
-    for (size_t i = 0; i < s.left.size(); ++i)
-        s.left[i] = 0.25f * (float) std::sin (2.0 * 3.14159265358979 * 220.0 * (double) i / 48000.0);
-    s.right = s.left;
+    auto s = testkit::both (testkit::sine (block * blocks, 220.0, 0.25f, 48000.0));
     for (int b = 0; b < blocks; ++b)
     {
         const float decay = 0.2f * std::pow (300.0f, 0.5f + 0.5f * (float) std::sin (b * 0.05)); // 0.2 .. 60 s

@@ -6,6 +6,7 @@
 #include "dsp/ReverbEngine.h"
 #include "dsp/Simd.h"
 #include "dsp/VectorPath.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,9 @@
 
 namespace
 {
-struct Render
-{
-    std::vector<float> left, right;
-};
+using Render = testkit::Stereo;
 
-std::vector<float> noise (size_t n, uint32_t seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> value (-0.7f, 0.7f);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = value (rng);
-    return x;
-}
+std::vector<float> noise (size_t n, uint32_t seed) { return testkit::noise (n, 0.7f, seed); }
 
 // Prepares under the given path, renders in blocks of varying size, and restores the automatic choice.
 template <typename Prepare, typename Process>
@@ -37,7 +27,7 @@ Render renderOn (dsp::VectorPath path, const std::vector<float>& inL, const std:
     dsp::forceVectorPath (path);
     prepare();
     dsp::clearForcedVectorPath();
-    Render out { std::vector<float> (inL.size()), std::vector<float> (inL.size()) };
+    Render out = testkit::stereoSilence (inL.size());
     const int sizes[] { 1, 37, 512, 64, 4096, 3 };
     size_t start = 0;
     for (int block = 0; start < inL.size(); ++block)

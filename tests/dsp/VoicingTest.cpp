@@ -21,6 +21,7 @@
 #include "dsp/ReverbEngine.h"
 #include "support/Golden.h"
 #include "support/Measure.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -41,45 +42,18 @@ constexpr double wanderShare = 0.015; // pitch wander and time swing
 constexpr double levelDb = 0.1; // levels and gains
 constexpr double onsetMs = 0.1; // about five samples
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using testkit::Stereo;
 
-Stereo silence (double seconds) { return { std::vector<float> (size_t (seconds * rate)), std::vector<float> (size_t (seconds * rate)) }; }
+size_t samples (double seconds) { return size_t (seconds * rate); }
 
-Stereo impulse (double seconds, float level = 1.0f)
-{
-    auto s = silence (seconds);
-    s.left[0] = s.right[0] = level;
-    return s;
-}
+Stereo silence (double seconds) { return testkit::stereoSilence (samples (seconds)); }
 
-Stereo tone (double seconds, double hz, float amplitude)
-{
-    auto s = silence (seconds);
-    for (size_t i = 0; i < s.left.size(); ++i)
-        s.left[i] = s.right[i] = amplitude * float (std::sin (2.0 * measure::pi * hz * double (i) / rate));
-    return s;
-}
+Stereo impulse (double seconds, float level = 1.0f) { return testkit::both (testkit::impulse (samples (seconds), level)); }
+
+Stereo tone (double seconds, double hz, float amplitude) { return testkit::both (testkit::sine (samples (seconds), hz, amplitude, rate)); }
 
 // Uniform white noise from a fixed seed, independent on the two sides.
-Stereo noise (double seconds, float amplitude)
-{
-    auto s = silence (seconds);
-    uint32_t seed = 12345;
-    auto next = [&]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return amplitude * (float (seed >> 8) / 8388608.0f - 1.0f);
-    };
-    for (size_t i = 0; i < s.left.size(); ++i)
-    {
-        s.left[i] = next();
-        s.right[i] = next();
-    }
-    return s;
-}
+Stereo noise (double seconds, float amplitude) { return testkit::stereoNoise (samples (seconds), amplitude, 12345); }
 
 // Power at `hz`, summed over Hann-windowed stretches of the signal in [from, to).
 double powerAt (const std::vector<float>& x, size_t from, size_t to, double hz)
@@ -98,13 +72,7 @@ double powerAt (const std::vector<float>& x, size_t from, size_t to, double hz)
 template <typename Process>
 Stereo run (const Stereo& in, Process&& process)
 {
-    Stereo out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
-    for (size_t start = 0; start < in.left.size(); start += block)
-    {
-        const int n = int (std::min (size_t (block), in.left.size() - start));
-        process (in.left.data() + start, in.right.data() + start, out.left.data() + start, out.right.data() + start, n);
-    }
-    return out;
+    return testkit::renderInBlocks (in, block, [&] (const float* l, const float* r, float* ol, float* orr, int n, size_t) { process (l, r, ol, orr, n); });
 }
 
 double energyOf (const std::vector<float>& x, size_t from = 0, size_t to = size_t (-1))

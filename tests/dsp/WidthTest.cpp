@@ -4,28 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
+
+#include "support/Signals.h"
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-Stereo noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    Stereo s { std::vector<float> (n), std::vector<float> (n) };
-    for (size_t i = 0; i < n; ++i)
-    {
-        s.left[i] = dist (rng);
-        s.right[i] = dist (rng);
-    }
-    return s;
-}
+testkit::Stereo noise (size_t n, uint32_t seed) { return testkit::stereoNoise (n, 0.5f, seed); }
 } // namespace
 
 TEST (Width, ScalesTheSideAndLeavesTheMid)
@@ -59,7 +44,7 @@ TEST (Width, ChangesRampInAStraightLineOverThirtyMilliseconds)
         stage.reset (1.0f);
         // Left 1, right -1: no mid, a side of 1, so the left output is the width itself.
         const auto steps = (size_t) (0.03 * rate);
-        Stereo s { std::vector<float> (steps + 100, 1.0f), std::vector<float> (steps + 100, -1.0f) };
+        auto s = testkit::steady (steps + 100, 1.0f, -1.0f);
         for (size_t start = 0; start < s.left.size(); start += 64)
         {
             const int n = (int) std::min ((size_t) 64, s.left.size() - start);

@@ -60,11 +60,11 @@ Signal testSignal()
 {
     const int n = (int) (2.5 * sr);
     Signal s ((size_t) n, 0.0f);
-    juce::Random random (99);
+    testkit::WhiteNoise white (99);
     for (int i = 0; i < (int) (0.15 * sr); ++i)
     {
         const double t = i / sr;
-        s[(size_t) i] = (float) ((random.nextFloat() * 2.0 - 1.0) * std::exp (-t * 40.0) + std::sin (2 * M_PI * 180.0 * t) * std::exp (-t * 25.0));
+        s[(size_t) i] = (float) (white.next (1.0f) * std::exp (-t * 40.0) + std::sin (2 * M_PI * 180.0 * t) * std::exp (-t * 25.0));
     }
     for (int i = (int) (0.5 * sr); i < (int) (1.5 * sr); ++i)
     {

@@ -9,6 +9,7 @@
 #include "support/ReferenceMargin.h"
 #include "tests/processor/Plain.h"
 #include "tests/processor/reference/ReferenceChain.h"
+#include "tests/support/TestPlayHead.h"
 
 #include <memory>
 #include <optional>
@@ -176,17 +177,7 @@ Result compare (const ChainCase& c)
     layout.inputBuses.add (setOf (numInputs));
     layout.outputBuses.add (setOf (numOutputs));
     processor->setBusesLayout (layout);
-    struct TempoHead : juce::AudioPlayHead
-    {
-        std::optional<double> bpm;
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            if (bpm)
-                info.setBpm (*bpm);
-            return info;
-        }
-    } playHead;
+    testkit::TestPlayHead playHead;
     playHead.bpm = c.tempo;
     processor->setPlayHead (&playHead);
 

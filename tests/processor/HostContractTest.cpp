@@ -34,22 +34,6 @@ void setFloatMode (uint64_t mode) { asm volatile ("msr fpcr, %0" : : "r"(mode));
 
 bool flushesDenormals (uint64_t mode) { return (mode & flushBits) == flushBits; }
 
-// A play head the processor asks for the tempo while it processes a block: it notes the mode the
-// block runs in.
-class ModeWatchingPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        modeInBlock = floatMode();
-        ++calls;
-        return PositionInfo {};
-    }
-
-    mutable uint64_t modeInBlock = 0;
-    mutable int calls = 0;
-};
-
 int peakIndex (const Signal& s, int from, int to)
 {
     int best = from;
@@ -218,9 +202,16 @@ TEST (HostContract, ABlockBeforePreparationComesBackUnchanged)
 // the host had it.
 TEST (HostContract, EveryBlockFlushesDenormalsWhateverModeTheHostLeft)
 {
+    // The processor asks the play head for the tempo while it processes a block: note the mode
+    // the block runs in.
     Rig rig;
-    ModeWatchingPlayHead playHead;
-    rig.processor.setPlayHead (&playHead);
+    uint64_t modeInBlock = 0;
+    int calls = 0;
+    rig.playHead.whenAsked = [&]
+    {
+        modeInBlock = floatMode();
+        ++calls;
+    };
     rig.prepare();
     const uint64_t hostMode = floatMode();
     for (const bool hostFlushes : { false, true })
@@ -230,12 +221,12 @@ TEST (HostContract, EveryBlockFlushesDenormalsWhateverModeTheHostLeft)
             const uint64_t left = hostFlushes ? hostMode | flushBits : hostMode & ~flushBits;
             setFloatMode (left);
             rig.hostBypass = bypassed;
-            playHead.calls = 0;
+            calls = 0;
             rig.run ({ noise (512, 0.3f, 5) });
             const uint64_t after = floatMode();
             setFloatMode (hostMode);
-            ASSERT_EQ (playHead.calls, 1);
-            EXPECT_TRUE (flushesDenormals (playHead.modeInBlock));
+            ASSERT_EQ (calls, 1);
+            EXPECT_TRUE (flushesDenormals (modeInBlock));
             EXPECT_EQ (after, left) << "the host's mode is left as it was";
         }
 }

@@ -22,9 +22,9 @@ Signal music (int n, int seed)
 // One block of the music replaced by samples of `level` with random signs.
 Signal withBurst (Signal s, int at, int length, float level)
 {
-    juce::Random random (77);
+    testkit::WhiteNoise signs (77);
     for (int i = at; i < at + length; ++i)
-        s[(size_t) i] = random.nextBool() ? level : -level;
+        s[(size_t) i] = signs.next (1.0f) > 0.0f ? level : -level;
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/TestPlayHead.h"
 
 namespace
 {
@@ -34,17 +35,6 @@ juce::AudioBuffer<float> phrase()
         }
     return input;
 }
-
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (97.0);
-        return info;
-    }
-};
 
 // Prepares the processor and renders the phrase (or its first `samples`) through it in blocks,
 // stereo in and out.
@@ -154,7 +144,7 @@ void restore (ReverbProcessor& processor, const Project& project)
 
 TEST (Reproducibility, TwoFreshInstancesRenderAProjectIdentically)
 {
-    TempoPlayHead tempo;
+    testkit::TestPlayHead tempo (97.0);
     for (const auto& project : projects())
     {
         ReverbProcessor first, second;
@@ -173,7 +163,7 @@ TEST (Reproducibility, TwoFreshInstancesRenderAProjectIdentically)
 // as it did the first time, whatever came between.
 TEST (Reproducibility, PreparingAgainRendersTheSameAsTheFirstTime)
 {
-    TempoPlayHead tempo;
+    testkit::TestPlayHead tempo (97.0);
     int withNoise = 0;
     for (const auto& project : projects())
     {

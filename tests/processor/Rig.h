@@ -10,24 +10,15 @@
 #include <vector>
 
 #include "tests/processor/Plain.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TestPlayHead.h"
 
-using Signal = std::vector<float>;
+using testkit::Signal;
 using Channels = std::vector<Signal>;
-
-// A play head that reports a tempo, or nothing at all.
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    std::optional<double> bpm;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm (*bpm);
-        return info;
-    }
-};
+using testkit::impulse;
+using testkit::noise;
+using testkit::silence;
+using testkit::sine;
 
 struct Rig
 {
@@ -88,35 +79,9 @@ struct Rig
     double sampleRate;
     int block;
     bool hostBypass = false; // blocks go through the host's bypass, as a host's own switch sends them
-    TestPlayHead playHead;
+    testkit::TestPlayHead playHead;
     ReverbProcessor processor;
 };
-
-inline Signal silence (int n) { return Signal ((size_t) n, 0.0f); }
-
-inline Signal impulse (int n, float level = 1.0f, int at = 0)
-{
-    Signal s ((size_t) n, 0.0f);
-    s[(size_t) at] = level;
-    return s;
-}
-
-inline Signal sine (int n, double hz, float amplitude, double sampleRate)
-{
-    Signal s ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        s[(size_t) i] = amplitude * (float) std::sin (2.0 * std::numbers::pi * hz * i / sampleRate);
-    return s;
-}
-
-inline Signal noise (int n, float amplitude, int seed)
-{
-    juce::Random random (seed);
-    Signal s ((size_t) n);
-    for (auto& x : s)
-        x = amplitude * (random.nextFloat() * 2.0f - 1.0f);
-    return s;
-}
 
 inline Signal slice (const Signal& s, int from, int to)
 {

@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/TestPlayHead.h"
 
 namespace rt
 {
-// A play head that reports whatever tempo the test put there, or none.
-class ScriptedPlayHead : public juce::AudioPlayHead
-{
-public:
-    std::optional<double> bpm;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm (*bpm);
-        return info;
-    }
-};
+// A play head whose tempo the test scripts.
+using ScriptedPlayHead = testkit::TestPlayHead;
 
 inline std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& processor)
 {

@@ -4,6 +4,7 @@
 // inputs, the measure of how far below the signal a difference lies, and the replayable seeds.
 
 #include "support/Measure.h"
+#include "support/Signals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +32,9 @@ inline constexpr double kRates[] { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 
 // 0: a new random size for every block.
 inline constexpr int kBlockSizes[] { 0, 0, 1, 2, 3, 16, 64, 100, 256, 257, 512, 1000, 2048, 4096 };
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    size_t size() const { return left.size(); }
-};
+using testkit::Stereo;
 
-inline Stereo silence (size_t n) { return { std::vector<float> (n), std::vector<float> (n) }; }
+inline Stereo silence (size_t n) { return testkit::stereoSilence (n); }
 
 // A random run of impulses, noise bursts, tones and silence, at levels from -30 to 0 dBFS: onsets,
 // dense signal, steady tones and tails left to decay. It never starts silent.

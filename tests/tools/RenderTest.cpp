@@ -1,6 +1,7 @@
 // veska-render as a user runs it: a real process over real files.
 
 #include "support/OwnPrograms.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -147,10 +148,10 @@ protected:
     static juce::AudioBuffer<float> noise (int channels, int n, float level, int seed)
     {
         juce::AudioBuffer<float> audio (channels, n);
-        juce::Random random (seed);
+        testkit::WhiteNoise white ((uint32_t) seed);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
-                audio.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+                audio.setSample (ch, i, white.next (level));
         return audio;
     }
 

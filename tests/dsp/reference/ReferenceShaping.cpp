@@ -15,37 +15,6 @@ constexpr int gated = 1, reversed = 2; // 0 is the natural tail, left as it is
 using namespace wet::tables;
 } // namespace
 
-void LinearRamp::reset (double sampleRate, double seconds, float value)
-{
-    steps = int32_t (std::floor (seconds * sampleRate));
-    current = target = value;
-    left = 0;
-}
-
-void LinearRamp::setTarget (float value)
-{
-    if (value == target)
-        return;
-    if (steps <= 0)
-    {
-        current = target = value;
-        left = 0;
-        return;
-    }
-    target = value;
-    left = steps;
-    step = (target - current) / float (steps);
-}
-
-float LinearRamp::next()
-{
-    if (left == 0)
-        return target;
-    --left;
-    current = left > 0 ? current + step : target;
-    return current;
-}
-
 void ReferenceShaping::prepare (double sr, float width)
 {
     sampleRate = sr;

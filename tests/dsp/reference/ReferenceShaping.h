@@ -3,20 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/reference/Ramp.h"
+
 namespace reference
 {
-// A control value that moves to each new target in a straight line over a fixed number of
-// samples and lands on the target itself: the ramp the processor's linear smoothers make.
-struct LinearRamp
-{
-    float current = 0.0f, target = 0.0f, step = 0.0f;
-    int32_t steps = 0, left = 0;
-
-    void reset (double sampleRate, double seconds, float value);
-    void setTarget (float value);
-    float next();
-};
-
 // The wet path's shaping read straight from its algorithm, one sample at a time and in the
 // algorithm's order: the reverse or gated tail, then ducking keyed by the dry input, with width.
 // It shares the stages' tables but none of their loops, so the stages can be checked against it.
@@ -62,6 +52,6 @@ private:
     // Duck and width.
     float duckEnv = 0.0f, duckAttack = 0.0f, duckRelease = 0.0f;
     double duckGain = 1.0;
-    LinearRamp widthRamp;
+    Ramp widthRamp;
 };
 } // namespace reference

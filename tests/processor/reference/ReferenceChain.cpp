@@ -46,39 +46,6 @@ float peakOf (const float* const* channels, int numChannels, int n)
 float PlainSettings::operator[] (const char* id) const { return values.at (indexOf (id)); }
 float& PlainSettings::operator[] (const char* id) { return values.at (indexOf (id)); }
 
-void ReferenceChain::GainRamp::reset (double sr, double seconds, float value)
-{
-    steps = int32_t (std::floor (seconds * sr));
-    current = target = value;
-    left = 0;
-}
-
-void ReferenceChain::GainRamp::setTarget (float value)
-{
-    if (value == target)
-        return;
-    if (steps <= 0)
-    {
-        current = target = value;
-        left = 0;
-        return;
-    }
-    target = value;
-    left = steps;
-    // In single precision, as the processor's smoother takes it: a step that differs in its last
-    // bit would grow into an audible difference over the thousands of samples of the ramp.
-    step = std::exp ((std::log (target) - std::log (current)) / float (steps));
-}
-
-float ReferenceChain::GainRamp::next()
-{
-    if (left == 0)
-        return target;
-    --left;
-    current = left > 0 ? current * step : target;
-    return current;
-}
-
 std::array<float, 4> ReferenceChain::Fade::plan (const std::array<float, 4>& requested, int n, std::vector<float>& gains)
 {
     gains.assign (size_t (n), 1.0f);

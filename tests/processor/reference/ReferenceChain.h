@@ -42,18 +42,6 @@ public:
                        std::optional<double> hostTempo);
 
 private:
-    // The multiplicative ramp of the gain-match correction: even steps in decibels, landing on
-    // the target itself.
-    struct GainRamp
-    {
-        float current = 1.0f, target = 1.0f, step = 1.0f;
-        int32_t steps = 0, left = 0;
-
-        void reset (double sampleRate, double seconds, float value);
-        void setTarget (float value);
-        float next();
-    };
-
     // A switch whose path fades out before it changes, in silence, and fades in again after: a
     // linear fade of fadeSamples each way, the fade-out ending on the block's last sample.
     struct Fade
@@ -73,8 +61,8 @@ private:
     ReferenceReverb reverb;
     ReferenceEcho echo;
     ReferenceShaping shaping;
-    LinearRamp mixRamp, outputRamp, compareRamp;
-    GainRamp matchRamp;
+    Ramp mixRamp, outputRamp, compareRamp;
+    Ramp matchRamp { Ramp::Shape::multiplicative }; // even steps in decibels
     double matchCoef = 0.0, matchDryMs = 0.0, matchWetMs = 0.0;
     Fade spaceFade, tailFade, echoFade;
     float echoLevelNow = 0.0f;
