@@ -46,8 +46,8 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Rewrites the golden files, only after a deliberate change and with their diff reviewed (look at
-# new pictures before committing them): the values the voicing tests hold each space and echo to
-# (tests/dsp/golden/), and the pictures of the window the render tests compare with (tests/golden/).
+# new pictures before committing them): the values the voicing tests hold each space, echo and the
+# shimmer to (tests/dsp/golden/), and the pictures of the window the render tests compare with (tests/golden/).
 golden: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) --target golden veska-render -j $(JOBS)
