@@ -164,22 +164,7 @@ Settings Echo::settingsFor (const Params& p) const noexcept
     return b;
 }
 
-void Echo::anchorHere() noexcept
-{
-    const Settings& b = block;
-    Motion& m = motion;
-    m.delay.restart (b.delayFalls, m.delay.goal);
-    m.wobble.restart (b.wobbleFalls, m.wobble.goal);
-    m.drop.restart (b.dropFalls, m.drop.goal);
-    m.phases += double (m.age) * b.step;
-    for (int k = 0; k < 2; ++k)
-        m.phases[k] -= std::floor (m.phases[k]);
-    const dsp::Double2 angle = twoPi<double> * m.phases;
-    const dsp::Double4 both = dsp::sineOf (dsp::Double4 { angle[0], angle[1], angle[0] + pi<double> / 2.0, angle[1] + pi<double> / 2.0 });
-    m.sines = dsp::Double2 { both[0], both[1] };
-    m.cosines = dsp::Double2 { both[2], both[3] };
-    m.age = 0;
-}
+void Echo::anchorHere() noexcept { modulation::anchor (block, motion); }
 
 void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
 {
@@ -285,9 +270,10 @@ inline void Echo::run (const Settings& b, const float* inL, const float* inR, fl
         const int n = std::min (numSamples - start, passLength - motion.age);
         const int reach = roundUp (n, 2 * Shapes<W>::lanes);
         if constexpr (ramped)
-            glideAcross (b, pass, start, n, reach, numSamples);
-        modulation::moveModulation<W, wear> (b, motion, pass, n, reach, sampleRate);
-        modulation::planReads<W, ramped> (b, was, motion, pass, reach, rings[0].write, rings[0].mask);
+            glideAcross (b, pass, start, n, numSamples);
+        modulation::moveModulation<W, wear> (b, motion, pass, n, sampleRate);
+        modulation::modulate<W, ramped> (b, was, motion, pass, reach);
+        modulation::planReads<W, ramped> (b, motion, pass, reach, secondHeard, rings[0].write, rings[0].mask);
         reads::readMain<W> (rings, pass, n);
         if (secondHeard)
             reads::readSecond<W> (rings, pass, n);
@@ -311,14 +297,14 @@ inline void Echo::run (const Settings& b, const float* inL, const float* inR, fl
         if constexpr (! ramped)
             motion.delay.age += n;
         if (motion.age == passLength)
-            anchorHere();
+            modulation::anchor (b, motion);
         start += n;
     }
 }
 
 // Where each sample stands in a ramped block, and the delay's glide toward a target that ramps
 // with it, sample by sample.
-void Echo::glideAcross (const Settings& b, Pass& pass, int start, int n, int reach, int numSamples) noexcept
+void Echo::glideAcross (const Settings& b, Pass& pass, int start, int n, int numSamples) noexcept
 {
     double delay = motion.delay.now (b.delayFalls);
     for (int i = 0; i < n; ++i)
@@ -327,8 +313,8 @@ void Echo::glideAcross (const Settings& b, Pass& pass, int start, int n, int rea
         delay += (dsp::interpolate (rampFrom.targetDelay, b.targetDelay, pass.ramps[i]) - delay) * b.glide;
         pass.delays[i] = delay;
     }
-    std::fill (pass.ramps + n, pass.ramps + reach, 1.0);
-    std::fill (pass.delays + n, pass.delays + reach, delay);
+    padFrom (pass.ramps + n, 1.0);
+    padFrom (pass.delays + n, delay);
     motion.delay = Approach { delay, b.targetDelay };
 }
 } // namespace echo

@@ -9,7 +9,6 @@
 #include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -97,26 +96,35 @@ template <typename W, bool ramped>
     }
 }
 
-// tanh (x) as FastMath's tanhOf works it out, from expm1 (2x), but with the polynomial of the
-// exponential taken by Estrin's scheme rather than Horner's: the same accuracy, and a chain of
-// dependent steps less than half as long, so that far more samples are under way at once.
+// x limited to -limit..limit, as std::clamp: written as the two comparisons that map onto one
+// minimum and one maximum instruction each.
 template <typename D>
-[[gnu::always_inline]] inline D tanhShortChain (D x) noexcept
+[[gnu::always_inline]] inline D clampTo (D x, double limit) noexcept
+{
+    const D lowest = dsp::splat<D> (-limit), highest = dsp::splat<D> (limit);
+    const D atLeast = lowest > x ? lowest : x;
+    return highest < atLeast ? highest : atLeast;
+}
+
+// tanh (x) given 2x, as FastMath's tanhOf works it out from expm1 (2x) but with the exponential's
+// polynomial taken by Estrin's scheme rather than Horner's: the same accuracy, and a chain of
+// dependent steps less than half as long, so that more samples are under way at once.
+template <typename D>
+[[gnu::always_inline]] inline D tanhOfTwice (D twice) noexcept
 {
     using namespace dsp::detail;
     using U = typename dsp::BitsOf<D>::type;
     const auto& c = expm1Coefs;
     static_assert (std::size (expm1Coefs) == 9);
-    const D limited = x < -tanhArgumentLimit ? dsp::splat<D> (-tanhArgumentLimit) : (x > tanhArgumentLimit ? dsp::splat<D> (tanhArgumentLimit) : x);
-    const D twice = limited + limited;
-    const D shifted = twice * dsp::invLn2<double> + roundingMagic;
+    const D limited = clampTo (twice, 2.0 * tanhArgumentLimit);
+    const D shifted = limited * dsp::invLn2<double> + roundingMagic;
     const D k = shifted - roundingMagic;
-    const D r = (twice - k * ln2High) - k * ln2Low;
-    const D r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const D r = (limited - k * ln2High) - k * ln2Low;
+    const D r2 = r * r;
+    const D r4 = r2 * r2, r8 = r4 * r4;
     const D low = (c[0] + c[1] * r) + (c[2] + c[3] * r) * r2;
     const D high = (c[4] + c[5] * r) + (c[6] + c[7] * r) * r2;
-    const D g = (low + high * r4) + c[8] * r8;
-    const D e = r + r2 * (0.5 + r * g);
+    const D e = r + r2 * (0.5 + r * ((low + high * r4) + c[8] * r8));
     // 2^k, from k's bits in the rounded sum; expm1(2x) = 2^k (e + 1) - 1.
     const D scale = std::bit_cast<D> ((std::bit_cast<U> (shifted) + 1023u) << 52);
     const D expm1 = scale * e + (scale - 1.0);
@@ -128,9 +136,9 @@ template <bool clip, typename V>
 [[gnu::always_inline]] inline V saturate (V y, double drive, double inverseDrive) noexcept
 {
     if constexpr (clip)
-        return y < -kHardClip ? dsp::splat<V> (-kHardClip) : (y > kHardClip ? dsp::splat<V> (kHardClip) : y);
+        return clampTo (y, kHardClip);
     else
-        return tanhShortChain (drive * y) * inverseDrive;
+        return tanhOfTwice (y * (2.0 * drive)) * inverseDrive;
 }
 
 // The same for a drive only known at run time, 0 standing for the hard clip.
@@ -140,30 +148,68 @@ template <typename V>
     return drive > 0.0 ? saturate<false> (y, drive, inverseDrive) : saturate<true> (y, drive, inverseDrive);
 }
 
-// What goes round again, through the loop's filters sample by sample (a recurrence, and nothing
-// else in its loop, for that is as fast as it can go). Only the main repeat recirculates; the
-// loop colours it a little more each time round.
+// What goes round again, through the loop's filters: a recurrence, and nothing else in its loop,
+// for that is as fast as it can go. Only the main repeat recirculates; the loop colours it a
+// little more each time round. Each pole is what it keeps plus what it takes in, v = keep v +
+// take in, two samples a step: the second from the value before the pair,
+// keep^2 v + (keep take in0 + take in1), so the chain from pair to pair is one multiply and one
+// add long. Pairs run on across calls (a call may end halfway through one), so the output does
+// not depend on the block size.
 template <bool digital, int wear>
 [[gnu::always_inline]] inline void filterLoop (const Settings& b, LoopState& state, Pass& pass, const float* inL, const float* inR, int n) noexcept
 {
+    // The second low-pass runs on unheard when there is one pole, for a later change of wear.
     constexpr bool onePole = digital && wear == 0;
+    const double keep[3] { b.lowFall, b.lowFall, b.highFall }, take[3] { b.lowCoeff, b.lowCoeff, b.highCoeff };
+    const double keepTwice[3] { keep[0] * keep[0], keep[1] * keep[1], keep[2] * keep[2] };
     // Held in locals through the pass: the compiler would keep a member's state in memory.
-    Double2 a = state.lowA, lowered = state.lowB, h = state.high;
-    for (int i = 0; i < n; ++i)
+    auto poles = state.poles;
+    const auto input = [&] (int i) { return Double2 { pass.mainLeft[i], pass.mainRight[i] } * b.fb + Double2 { inL[i], inR[i] }; };
+    // What the high-pass takes: the second low-pass, or the first.
+    const auto lowered = [] (const std::array<Double2, 3>& v) { return onePole ? v[0] : v[1]; };
+    // The second sample of a pair, from the poles before it and what the first brought in.
+    const auto second = [&] (const std::array<Double2, 3>& before, const std::array<Double2, 3>& into, Double2 x) {
+        std::array<Double2, 3> v;
+        v[0] = keepTwice[0] * before[0] + (keep[0] * into[0] + take[0] * x);
+        v[1] = keepTwice[1] * before[1] + (keep[1] * into[1] + take[1] * v[0]);
+        v[2] = keepTwice[2] * before[2] + (keep[2] * into[2] + take[2] * lowered (v));
+        return v;
+    };
+    // The first sample of a pair: the poles after it, and what it brought into each.
+    const auto first = [&] (std::array<Double2, 3>& into, Double2 x) {
+        std::array<Double2, 3> v;
+        into[0] = take[0] * x;
+        v[0] = keep[0] * poles[0] + into[0];
+        into[1] = take[1] * v[0];
+        v[1] = keep[1] * poles[1] + into[1];
+        into[2] = take[2] * lowered (v);
+        v[2] = keep[2] * poles[2] + into[2];
+        return v;
+    };
+    int i = 0;
+    if (state.halfway && n > 0)
     {
-        // Each pole as what it keeps plus what it takes in: the sample-to-sample chain is then one
-        // multiply and one add long. The second low-pass runs on unheard when there is one pole,
-        // for a later change of wear.
-        const Double2 x = Double2 { pass.mainLeft[i], pass.mainRight[i] } * b.fb + Double2 { inL[i], inR[i] };
-        a = a * b.lowFall + x * b.lowCoeff;
-        lowered = lowered * b.lowFall + a * b.lowCoeff;
-        const Double2 y = onePole ? a : lowered;
-        h = h * b.highFall + y * b.highCoeff;
-        pass.unsaturated[i] = y - h;
+        poles = second (state.beforePair, state.broughtIn, input (0));
+        pass.unsaturated[0] = lowered (poles) - poles[2];
+        state.halfway = false;
+        i = 1;
     }
-    state.lowA = a;
-    state.lowB = lowered;
-    state.high = h;
+    for (; i + 2 <= n; i += 2)
+    {
+        std::array<Double2, 3> into;
+        const auto v = first (into, input (i));
+        pass.unsaturated[i] = lowered (v) - v[2];
+        poles = second (poles, into, input (i + 1));
+        pass.unsaturated[i + 1] = lowered (poles) - poles[2];
+    }
+    if (i < n)
+    {
+        state.beforePair = poles;
+        poles = first (state.broughtIn, input (i));
+        pass.unsaturated[i] = lowered (poles) - poles[2];
+        state.halfway = true;
+    }
+    state.poles = poles;
 }
 
 // Both channels of a vector of samples, left lanes and right lanes apart.
@@ -190,8 +236,8 @@ template <typename W, bool digital, int wear>
 [[gnu::always_inline]] inline void saturateLoop (const Settings& b, Pass& pass, int n) noexcept
 {
     constexpr int perVector = Shapes<W>::lanes / 2;
-    std::fill (pass.unsaturated + n, pass.unsaturated + roundUp (n, 2 * perVector), Double2 {});
-    std::fill (pass.noise + n, pass.noise + roundUp (n, 2 * perVector), Double2 {});
+    padFrom (pass.unsaturated + n, Double2 {});
+    padFrom (pass.noise + n, Double2 {});
     const auto saturated = [&] (int i) {
         W y = saturate<digital> (load<W> (pass.unsaturated + i), b.drive, b.inverseDrive);
         if constexpr (wear != 0)
@@ -209,7 +255,7 @@ template <int wear>
 {
     using dsp::interpolate;
     const double inverseWas = was.drive > 0.0 ? 1.0 / was.drive : 0.0;
-    Double2 a = state.lowA, lowered = state.lowB, h = state.high;
+    auto [a, lowered, h] = state.poles;
     for (int i = 0; i < n; ++i)
     {
         const double t = pass.ramps[i];
@@ -226,9 +272,9 @@ template <int wear>
         pass.loopLeft[i] = float (out[0]);
         pass.loopRight[i] = float (out[1]);
     }
-    state.lowA = a;
-    state.lowB = lowered;
-    state.high = h;
+    // The poles' pairs start afresh after the ramp.
+    state.poles = { a, lowered, h };
+    state.halfway = false;
 }
 } // namespace echo::loop
 

@@ -6,11 +6,13 @@
 #include "dsp/EchoPass.h"
 #include "dsp/EchoState.h"
 #include "dsp/EchoTables.h"
+#include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -136,6 +138,26 @@ template <bool broken>
     }
 }
 
+// The anchors taken afresh where the samples stand, under the settings the modulation followed.
+[[gnu::always_inline]] inline void anchor (const Settings& b, Motion& m) noexcept
+{
+    using dsp::Double2;
+    m.delay.restart (b.delayFalls, m.delay.goal);
+    m.wobble.restart (b.wobbleFalls, m.wobble.goal);
+    m.drop.restart (b.dropFalls, m.drop.goal);
+    m.phases += double (m.age) * b.step;
+    // Past a whole turn, one turn less; only a rate far beyond any in use turns further.
+    m.phases -= std::bit_cast<Double2> ((m.phases >= 1.0) & std::bit_cast<dsp::Bits2> (dsp::splat<Double2> (1.0)));
+    for (int k = 0; k < 2; ++k)
+        if (m.phases[k] >= 1.0) [[unlikely]]
+            m.phases[k] -= std::floor (m.phases[k]);
+    const Double2 angle = dsp::twoPi<double> * m.phases;
+    const dsp::Double4 both = dsp::sineOf (dsp::Double4 { angle[0], angle[1], angle[0] + dsp::pi<double> / 2.0, angle[1] + dsp::pi<double> / 2.0 });
+    m.sines = Double2 { both[0], both[1] };
+    m.cosines = Double2 { both[2], both[3] };
+    m.age = 0;
+}
+
 // An approach's values over the next n samples, into `out` (a vector's width past n too).
 template <typename W>
 [[gnu::always_inline]] inline void follow (const Approach& a, const Table& falls, double* out, int n) noexcept
@@ -172,9 +194,8 @@ template <typename W, int wear>
 
 // The pass's n samples, split where a counter runs out (a new wobble target, a dropout period
 // starting or reaching its guard), so that every span between follows in closed form.
-// `reach`: how far the reads' vectors run past the pass, which must find the wobble there too.
 template <typename W, int wear>
-[[gnu::always_inline]] inline void moveModulation (const Settings& b, Motion& m, Pass& pass, int n, int reach, double fs) noexcept
+[[gnu::always_inline]] inline void moveModulation (const Settings& b, Motion& m, Pass& pass, int n, double fs) noexcept
 {
     constexpr bool broken = wear == 2;
     pass.dropsFlat = true;
@@ -203,30 +224,59 @@ template <typename W, int wear>
         at += span;
     }
     if (pass.wobblesHeard)
-        std::fill (pass.wobbles + n, pass.wobbles + reach, 0.0);
+        padFrom (pass.wobbles + n, 0.0);
     if (! pass.dropsFlat)
-        std::fill (pass.dropGains + n, pass.dropGains + reach, 1.0);
+        padFrom (pass.dropGains + n, 1.0);
+}
+
+// The modulation of `reach` samples, a vector at a time, as an offset to the glided delay. Every
+// term is zero or positive: modulation only ever lengthens the delay. The LFOs turn from their
+// anchors, sin (a + k w) = sin a cos k w + cos a sin k w, and each term, depth D times
+// (0.5 + 0.5 sin), is D/2 + (D/2 sin a) cos k w + (D/2 cos a) sin k w. A term whose depth is 0 adds
+// exactly nothing.
+template <typename W, bool ramped>
+[[gnu::always_inline]] inline void modulate (const Settings& b, const RampedSettings& was, const Motion& m, Pass& pass, int reach) noexcept
+{
+    const auto depth = [&] (double RampedSettings::*of, int i) {
+        if constexpr (ramped)
+            return dsp::interpolate (0.5 * (was.*of), 0.5 * (b.*of), load<W> (pass.ramps + i));
+        else
+            return dsp::splat<W> (0.5 * (b.*of));
+    };
+    const double* turns[] { b.turnCos[0].data() + m.age + 1, b.turnSin[0].data() + m.age + 1, b.turnCos[1].data() + m.age + 1,
+                            b.turnSin[1].data() + m.age + 1 };
+    const auto run = [&]<bool wobbles>() {
+        for (int i = 0; i < reach; i += Shapes<W>::lanes)
+        {
+            const W swing = depth (&RampedSettings::modDepth, i), warble = depth (&RampedSettings::warbleDepth, i);
+            W offset = swing + warble + (swing * m.sines[0]) * load<W> (turns[0] + i) + (swing * m.cosines[0]) * load<W> (turns[1] + i)
+                       + (warble * m.sines[1]) * load<W> (turns[2] + i) + (warble * m.cosines[1]) * load<W> (turns[3] + i);
+            if constexpr (wobbles)
+            {
+                const W wobble = depth (&RampedSettings::wobbleDepth, i);
+                offset += wobble + wobble * load<W> (pass.wobbles + i);
+            }
+            store (pass.offsets + i, offset);
+        }
+    };
+    if (pass.wobblesHeard)
+        run.template operator()<true>();
+    else
+        run.template operator()<false>();
 }
 
 // Where each sample's reads fall, a vector of samples at a time, for `reach` samples: the main
-// repeat, and the second repeat's left and right.
+// repeat, and (when it is heard) the second repeat's left and right.
 template <typename W, bool ramped>
-[[gnu::always_inline]] inline void planReads (const Settings& b, const RampedSettings& was, const Motion& m, Pass& pass, int reach, int32_t write, int32_t mask) noexcept
+[[gnu::always_inline]] inline void planReads (const Settings& b, const Motion& m, Pass& pass, int reach, bool secondHeard, int32_t write, int32_t mask) noexcept
 {
     using S = Shapes<W>;
     using Wholes = typename S::Wholes;
-    // A term whose depth is 0 adds exactly nothing, and is left out.
-    const auto heard = [&] (double RampedSettings::*depth) { return b.*depth != 0.0 || (ramped && was.*depth != 0.0); };
-    const bool swings = heard (&RampedSettings::modDepth), warbles = heard (&RampedSettings::warbleDepth);
-    const auto depthOf = [&] (double RampedSettings::*depth, int i) {
-        if constexpr (ramped)
-            return dsp::interpolate (was.*depth, b.*depth, load<W> (pass.ramps + i));
-        else
-            return dsp::splat<W> (b.*depth);
-    };
+    const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (b.maxDelay);
+    // As std::clamp, written as the two comparisons that map onto one maximum and one minimum.
     const auto clampDelay = [&] (W d) {
-        const W lowest = dsp::splat<W> (kShortestRead), highest = dsp::splat<W> (b.maxDelay);
-        return d < lowest ? lowest : (highest < d ? highest : d); // as std::clamp
+        const W atLeast = lowest > d ? lowest : d;
+        return highest < atLeast ? highest : atLeast;
     };
     const auto place = [&] (W d, Wholes here, auto* fracs, int32_t* starts, int i) {
         const Wholes whole = convert<Wholes> (d);
@@ -237,45 +287,32 @@ template <typename W, bool ramped>
             store (fracs + i, convert<typename S::Floats> (frac));
         store (starts + i, (here - whole) & mask);
     };
-    const Wholes lanes = laneIndices<Wholes>();
-    const double gap = m.delay.anchor - m.delay.goal;
-    for (int i = 0; i < reach; i += S::lanes)
-    {
-        W glided;
-        if constexpr (ramped)
-            glided = load<W> (pass.delays + i);
-        else
-            glided = m.delay.goal + gap * load<W> (b.delayFalls.data() + m.delay.age + 1 + i);
-
-        // Every term is zero or positive: modulation only ever lengthens the delay. The LFOs turn
-        // from their anchors: sin (a + k w) = sin a cos k w + cos a sin k w.
-        const size_t at = size_t (m.age + 1 + i);
-        W modulation {};
-        if (swings)
+    const Wholes lanes = laneIndices<Wholes>() + (write - 2);
+    const W goal = dsp::splat<W> (m.delay.goal), gap = dsp::splat<W> (m.delay.anchor - m.delay.goal);
+    const double* const falls = b.delayFalls.data() + m.delay.age + 1;
+    const auto run = [&]<bool second>() {
+        for (int i = 0; i < reach; i += S::lanes)
         {
-            const W sine = m.sines[0] * load<W> (&b.turnCos[0][at]) + m.cosines[0] * load<W> (&b.turnSin[0][at]);
-            modulation += (0.5 + 0.5 * sine) * depthOf (&RampedSettings::modDepth, i);
+            const W glided = ramped ? load<W> (pass.delays + i) : goal + gap * load<W> (falls + i);
+            const W offset = load<W> (pass.offsets + i);
+            // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
+            const Wholes here = lanes + i;
+            place (clampDelay (glided + offset), here, pass.mainFracs, pass.mainStarts, i);
+            if constexpr (second)
+            {
+                // The second repeat comes from the opposite channel, so a stereo input gives
+                // cross-panned repeats: the left reads the right channel, the right reads the left a
+                // little later.
+                const W secondDelay = clampDelay (glided * b.q + offset);
+                place (secondDelay, here, pass.leftFracs, pass.leftStarts, i);
+                place (secondDelay + b.secondOffset, here, pass.rightFracs, pass.rightStarts, i);
+            }
         }
-        if (warbles)
-        {
-            const W sine = m.sines[1] * load<W> (&b.turnCos[1][at]) + m.cosines[1] * load<W> (&b.turnSin[1][at]);
-            modulation += (0.5 + 0.5 * sine) * depthOf (&RampedSettings::warbleDepth, i);
-        }
-        if (pass.wobblesHeard)
-            modulation += (0.5 + 0.5 * load<W> (pass.wobbles + i)) * depthOf (&RampedSettings::wobbleDepth, i);
-
-        const W mainDelay = clampDelay (glided + modulation);
-        const W secondDelay = clampDelay (glided * b.q + modulation);
-        // The second repeat comes from the opposite channel, so a stereo input gives cross-panned
-        // repeats: the left reads the right channel, the right reads the left a little later.
-        const W rightDelay = secondDelay + b.secondOffset;
-
-        // Four frames each, oldest first: two before the delay's sample, the sample, one newer.
-        const Wholes here = (write + i - 2) + lanes;
-        place (mainDelay, here, pass.mainFracs, pass.mainStarts, i);
-        place (secondDelay, here, pass.leftFracs, pass.leftStarts, i);
-        place (rightDelay, here, pass.rightFracs, pass.rightStarts, i);
-    }
+    };
+    if (secondHeard)
+        run.template operator()<true>();
+    else
+        run.template operator()<false>();
 }
 } // namespace echo::modulation
 

@@ -53,6 +53,7 @@ template <typename V>
     return v;
 }
 
+// A vector's lanes in another type, each converted as a scalar would be.
 template <typename To, typename From>
 [[gnu::always_inline]] inline To convert (From v) noexcept
 {
@@ -60,6 +61,16 @@ template <typename To, typename From>
 }
 
 constexpr int roundUp (int n, int step) { return (n + step - 1) / step * step; }
+
+// The widest vectors' run past a pass, filled with a value that is harmless to compute with: a
+// fixed count, so it costs a few stores rather than a call.
+inline constexpr int kRunPast = 8;
+template <typename T>
+[[gnu::always_inline]] inline void padFrom (T* at, T value) noexcept
+{
+    for (int k = 0; k < kRunPast; ++k)
+        at[k] = value;
+}
 
 // One pass's values per sample, each array with room for a vector past the pass's end.
 struct Pass
@@ -70,6 +81,7 @@ struct Pass
     double wobbles[room]; // when a depth hears them
     double dropGains[room]; // unless dropsFlat
     dsp::Double2 noise[room]; // 2u - 1, left and right, for the hiss
+    double offsets[room]; // the modulation, added to the glided delay
     double mainFracs[room];
     float leftFracs[room], rightFracs[room];
     int32_t mainStarts[room], leftStarts[room], rightStarts[room]; // the oldest of four frames

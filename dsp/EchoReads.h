@@ -8,7 +8,9 @@
 #include "dsp/Ring.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -48,10 +50,13 @@ struct Hermite
 template <int lanes>
 [[gnu::always_inline]] inline bool inRow (const int32_t* starts) noexcept
 {
-    bool row = true;
-    for (int k = 1; k < lanes; ++k)
-        row &= starts[k] == starts[0] + k;
-    return row;
+    using Wholes = std::conditional_t<lanes == 2, dsp::Int2, std::conditional_t<lanes == 4, dsp::Int4, dsp::Int8>>;
+    static_assert (sizeof (Wholes) == lanes * sizeof (int32_t));
+    const Wholes apart = load<Wholes> (starts) - (starts[0] + laneIndices<Wholes>());
+    uint64_t any = 0;
+    for (uint64_t pair : std::bit_cast<std::array<uint64_t, lanes / 2>> (apart))
+        any |= pair;
+    return any == 0;
 }
 
 // Four frames for each lane from its start, oldest first, in V's precision: in a row, each tap is

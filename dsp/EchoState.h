@@ -84,14 +84,19 @@ struct Motion
     uint32_t noise = kNoiseSeed;
 };
 
-// Per channel, left in lane 0: the loop's two low-passes, its high-pass (a low-pass that is
-// subtracted) and the grit's held value; and the grit's clock, the samples since preparation
-// modulo 3 (the grit refreshes on every third sample, and a running count would overflow: a
-// signed 32-bit one after about 12 hours at 48 kHz; an unsigned one would shift the pattern
-// when it wraps, as no power of two is a multiple of 3).
+// Per channel, left in lane 0: the loop's two low-passes and its high-pass (a low-pass that is
+// subtracted), the poles in that order, and the grit's held value; and the grit's clock, the
+// samples since preparation modulo 3 (the grit refreshes on every third sample, and a running
+// count would overflow: a signed 32-bit one after about 12 hours at 48 kHz; an unsigned one
+// would shift the pattern when it wraps, as no power of two is a multiple of 3).
 struct LoopState
 {
-    dsp::Double2 lowA {}, lowB {}, high {}, gritHeld {};
+    std::array<dsp::Double2, 3> poles {};
+    // The poles run two samples a step; halfway through a pair, at a block's end, each pole's
+    // value before the pair and what the pair's first sample brought into it.
+    bool halfway = false;
+    std::array<dsp::Double2, 3> beforePair {}, broughtIn {};
+    dsp::Double2 gritHeld {};
     int32_t grit = 0;
 };
 } // namespace echo
