@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/EchoState.h"
 #include "dsp/Ring.h"
-#include "dsp/Simd.h"
 
 namespace echo
 {
@@ -36,58 +36,7 @@ inline double feedbackOf (double repeatsPercent) { return repeatsPercent * kFeed
 EchoType typeOf (const Params& p) noexcept;
 Wear wearOf (const Params& p) noexcept;
 
-// What the echo's loop works from and what it carries from sample to sample, as records of
-// their own (the class below holds one of each).
-
-// What a change of settings ramps across the block it arrives with, from the last block's
-// settings to the new ones, so that a host's automation, sent once a block, reaches the sound
-// without a step and the loop stores no jump for later repeats to replay.
-struct RampedSettings
-{
-    double targetDelay;
-    double lowCoeff, highCoeff;
-    double drive, hiss; // drive 0: the hard clip
-    double twoPoles; // 1 for the two-pole loop low-pass, 0 for the one-pole
-    double modDepth, warbleDepth, wobbleDepth;
-    double fb, mainGain, secondGain;
-
-    bool operator== (const RampedSettings&) const = default;
-};
-
-// What the sample loop works from, worked out from a record when it changes. The rest needs
-// no ramp: the LFO rates (a change keeps the phase), the second repeat's ratio (the processor
-// fades the echo out to change it), the glide's speed and the limits.
-struct Settings : RampedSettings
-{
-    double glide;
-    dsp::Double2 step; // phase increments of the modulation and the warble LFO
-    dsp::Double2 turnCos, turnSin; // cosine and sine of the angle each LFO turns per sample
-    double q, maxDelay, secondOffset;
-    int32_t dropGuard;
-};
-
-// What the loop carries from sample to sample: the delay's glide, the two LFOs (phases, and
-// sines and cosines that follow by rotation, taken afresh every few samples), the wobble, the
-// dropouts and the noise generator.
-struct Motion
-{
-    double delay = -1.0; // below 0 until the first call takes its target
-    double wobble = 0.0, wobbleGoal = 0.0, dropGain = 1.0, dropGoal = 1.0;
-    int32_t hold = 0, drops = 0, untilAnchor = 0;
-    uint32_t noise = kNoiseSeed;
-    dsp::Double2 phases {}, sines {}, cosines {};
-};
-
-// Per channel, left in lane 0: the loop's two low-passes, its high-pass (a low-pass that is
-// subtracted) and the grit's held value; and the grit's clock, the samples since preparation
-// modulo 3 (the grit refreshes on every third sample, and a running count would overflow: a
-// signed 32-bit one after about 12 hours at 48 kHz; an unsigned one would shift the pattern
-// when it wraps, as no power of two is a multiple of 3).
-struct LoopState
-{
-    dsp::Double2 lowA {}, lowB {}, high {}, gritHeld {};
-    int32_t grit = 0;
-};
+struct Pass;
 
 // Stereo tape/analog/digital echo: a main repeat that feeds back through the loop's filters and
 // saturation, and a shorter second repeat read from the opposite channel that is heard but never
@@ -116,28 +65,17 @@ public:
 private:
     friend struct EchoProbe; // the tests' hand on the state behind the sound
 
-    struct Pass;
-    struct Repeats;
-
     // The state that is not memory, as prepare leaves it.
     void startAfresh() noexcept;
     Settings settingsFor (const Params& p) const noexcept;
+    // The anchors of the modulation taken where the samples stand, under the settings so far.
+    void anchorHere() noexcept;
+    void glideAcross (const Settings& b, Pass& pass, int start, int n, int numSamples) noexcept;
 
     // W: the widest vector of doubles of the build the loop is compiled for. ramped: the block
     // moves from the settings `rampFrom` holds to b's.
     template <typename W, bool digital, int wear, bool ramped>
     [[gnu::always_inline]] inline void run (const Settings& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
-    // The stages of one pass of the loop, in order.
-    template <typename W, int wear, bool ramped>
-    [[gnu::always_inline]] inline void moveModulation (const Settings& b, Pass& pass, int start, int n, int numSamples) noexcept;
-    template <typename W, bool ramped>
-    [[gnu::always_inline]] inline void planReads (const Settings& b, Pass& pass, int n) const noexcept;
-    template <typename W>
-    [[gnu::always_inline]] static inline Repeats readRepeats (const dsp::StereoFrame* frames, const Pass& pass, int i) noexcept;
-    template <typename W, bool digital, int wear, bool ramped>
-    [[gnu::always_inline]] inline void filterLoop (const Settings& b, Pass& pass, const float* inL, const float* inR, int n) noexcept;
-    template <typename W, bool digital, int wear, bool ramped>
-    [[gnu::always_inline]] inline void saturateIntoRing (const Settings& b, Pass& pass, int n) noexcept;
     template <bool digital, int wear, bool ramped>
     void runPortable (const Settings& b, const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 #if VESKA_X86
@@ -147,14 +85,13 @@ private:
 
     double sampleRate = 48000.0;
     bool useAvx2 = false; // chosen when preparing
-    static constexpr int kLongestChunk = 64;
-    int chunkLength = 1; // samples per pass, set when preparing
+    int passLength = 1; // samples per pass and between anchors, set when preparing
     Settings block {};
     RampedSettings rampFrom {};
     Params blockParams;
     bool blockValid = false; // cleared when preparing
-    // Left and right in one frame: the main repeat reads both channels at the same delay.
-    dsp::RingOf<dsp::StereoFrame> ring;
+    // One ring per channel, in step: a run of samples of one channel sits in one vector.
+    std::array<dsp::Ring, 2> rings;
     Motion motion;
     LoopState loop;
 };
