@@ -85,9 +85,14 @@ private:
         int32_t older[numLines]; // the older of the two samples read, as an index into the bank
         float frac[numLines];
     };
-
+    // The reads and the damping, into one row of the eight lines' outputs per sample; then the
+    // rows turned into one run per line and mixed, a vector of samples at a time.
+    template <typename V, bool ramped, bool freezing, typename Prefetch>
+    [[gnu::always_inline]] inline void read (const Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept;
     template <typename V>
-    [[gnu::always_inline]] inline void transposeMixes (Pass& pass) noexcept;
+    [[gnu::always_inline]] inline void mix (Pass& pass) noexcept;
+    template <typename V, bool withShimmer, bool ramped, bool freezing>
+    [[gnu::always_inline]] inline void writeLines (const Pass& pass, const Settings& from) noexcept;
     [[gnu::always_inline]] inline void prefetchWrites (int32_t ahead) const noexcept;
 
     LineBank lines;
@@ -99,9 +104,9 @@ private:
     int32_t maxDelay = 36000;
 
     std::array<LineReads, tables::chunkCapacity> lineRead {};
-    // Every read in a pass is older than the pass, so the writes wait for its end: the Hadamard
-    // mixes, one row of eight lines per sample, then turned into one run per line.
-    std::array<std::array<float, numLines>, tables::chunkCapacity> mixRows {};
+    // Every read in a pass is older than the pass, so the writes wait for its end: the lines'
+    // damped outputs, one row of eight lines per sample, then the Hadamard mixes, one run per line.
+    std::array<std::array<float, numLines>, tables::chunkCapacity> outRows {};
     std::array<std::array<float, tables::chunkCapacity>, numLines> mixRuns {};
 };
 
@@ -172,8 +177,28 @@ inline void Network::planReads (const Pass& pass, const Settings& from) noexcept
         store (lfoPhase.data() + g * width, phase[g]);
 }
 
+// While nothing freezes, the loops leave out what only freezing adds.
 template <typename V, bool ramped, typename Prefetch>
 inline void Network::run (Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept
+{
+    if (pass.thawed())
+        read<V, ramped, false> (pass, from, prefetchOthers);
+    else
+        read<V, ramped, true> (pass, from, prefetchOthers);
+    mix<V> (pass);
+}
+
+template <typename V, bool withShimmer, bool ramped>
+inline void Network::write (const Pass& pass, const Settings& from) noexcept
+{
+    if (pass.thawed())
+        writeLines<V, withShimmer, ramped, false> (pass, from);
+    else
+        writeLines<V, withShimmer, ramped, true> (pass, from);
+}
+
+template <typename V, bool ramped, bool freezing, typename Prefetch>
+inline void Network::read (const Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept
 {
     using dsp::load;
     using dsp::store;
@@ -198,48 +223,49 @@ inline void Network::run (Pass& pass, const Settings& from, Prefetch&& prefetchO
             prefetchWrites (int32_t (i));
             prefetchOthers (int32_t (i));
         }
-        const float frozen = pass.freeze[i];
         float dampCoef = settledCoef;
         if constexpr (ramped)
             dampCoef = dsp::interpolate (from.dampCoef, settledCoef, pass.ramp[i]);
         V a[parts], b[parts];
         dsp::readPairs (memory, lineRead[i].older, a, b);
 
-        V o[parts];
         for (size_t g = 0; g < parts; ++g)
         {
             const V y = a[g] + load<V> (lineRead[i].frac + g * width) * (b[g] - a[g]);
             state[g] += (y - state[g]) * dampCoef;
-            // Frozen, the damping is bypassed so the held tail keeps its brightness.
-            o[g] = state[g] + frozen * (y - state[g]);
+            // Frozen, the damping is bypassed so the held tail keeps its brightness. Unfrozen,
+            // that adds nothing: the state is never a negative zero.
+            V out = state[g];
+            if constexpr (freezing)
+                out += pass.freeze[i] * (y - state[g]);
+            store (outRows[i].data() + g * width, out);
         }
-        dsp::mixHadamard (o);
-        for (size_t g = 0; g < parts; ++g)
-            store (mixRows[i].data() + g * width, o[g]);
     }
     for (size_t g = 0; g < parts; ++g)
         store (damped.data() + g * width, state[g]);
-
-    transposeMixes<V> (pass);
 }
 
 template <typename V>
-inline void Network::transposeMixes (Pass& pass) noexcept
+inline void Network::mix (Pass& pass) noexcept
 {
-    using dsp::load;
+    using dsp::store;
+    constexpr size_t width = dsp::lanesOf<V>;
     const auto n = size_t (pass.n);
-    for (size_t first = 0; first < n; first += numLines)
-        dsp::transposeEight<V> (mixRows.data(), mixRuns.data(), first);
-    // The tail outputs are the two mixes that feed lines 1 and 2.
-    for (size_t i = 0; i < n; i += dsp::lanesOf<V>)
+    for (size_t first = 0; first < n; first += width)
     {
-        dsp::store (pass.tailL.data() + i, load<V> (mixRuns[1].data() + i) * tables::hadamardNorm);
-        dsp::store (pass.tailR.data() + i, load<V> (mixRuns[2].data() + i) * tables::hadamardNorm);
+        V mixed[numLines];
+        dsp::rowsToLines (outRows.data(), first, mixed);
+        dsp::mixHadamard (mixed);
+        for (size_t j = 0; j < numLines; ++j)
+            store (mixRuns[j].data() + first, mixed[j]);
+        // The tail outputs are the two mixes that feed lines 1 and 2.
+        store (pass.tailL.data() + first, mixed[1] * tables::hadamardNorm);
+        store (pass.tailR.data() + first, mixed[2] * tables::hadamardNorm);
     }
 }
 
-template <typename V, bool withShimmer, bool ramped>
-inline void Network::write (const Pass& pass, const Settings& from) noexcept
+template <typename V, bool withShimmer, bool ramped, bool freezing>
+inline void Network::writeLines (const Pass& pass, const Settings& from) noexcept
 {
     using dsp::load;
     constexpr int width = dsp::lanesOf<V>;
@@ -271,9 +297,13 @@ inline void Network::write (const Pass& pass, const Settings& from) noexcept
                 to[i] = next;
             }
         }
+        // Unfrozen, the loop gain is the feedback alone (loop + 0 * gap is loop).
+        const float thawedGain = loop * tables::hadamardNorm;
         for (; i + width <= n; i += width)
         {
-            const V gain = (loop + load<V> (freeze + i) * gap) * tables::hadamardNorm;
+            V gain = dsp::splat<V> (thawedGain);
+            if constexpr (freezing)
+                gain = (loop + load<V> (freeze + i) * gap) * tables::hadamardNorm;
             V next = gain * load<V> (mixed + i) + feed * load<V> (side + i);
             if constexpr (withShimmer)
                 next += sign * load<V> (shimmer + i);

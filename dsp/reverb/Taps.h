@@ -136,8 +136,9 @@ inline void Taps::pullByGravity (Pass& pass, const Settings& from) noexcept
     const int n = pass.n;
     const auto* const gravity = pass.gravity.data();
     // The taps are summed only for the samples where the gravity amount is audible; the amount
-    // glides per sample, so the gate is per sample too.
-    if (std::any_of (gravity, gravity + n, [] (float g) { return g > tables::gravityGate; }))
+    // glides per sample, so the gate is per sample too. Where the glides hold, one sample tells.
+    const int span = pass.settled ? 1 : n;
+    if (std::any_of (gravity, gravity + span, [] (float g) { return g > tables::gravityGate; }))
     {
         sumTaps<V> (gravityLine, gravityFirst, n, now.gravity.tapA, gravityGain, gravityL.data());
         sumTaps<V> (gravityLine, gravityFirst, n, now.gravity.tapB, gravityGain, gravityR.data());
@@ -150,7 +151,7 @@ inline void Taps::pullByGravity (Pass& pass, const Settings& from) noexcept
         }
     }
     // At 0 gravity leaves the input as it is.
-    if (! std::any_of (gravity, gravity + n, [] (float g) { return g != 0.0f; }))
+    if (! std::any_of (gravity, gravity + span, [] (float g) { return g != 0.0f; }))
         return;
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
