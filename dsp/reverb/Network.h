@@ -16,6 +16,22 @@
 
 namespace verb
 {
+// The network's lines side by side in one block of memory, each a power-of-two ring of `length`
+// samples, all written at the same index, so that a pass's writes to a line are one run. (One
+// ring of eight-sample frames would make each line's reads stride across the block.)
+struct LineBank
+{
+    std::vector<float, dsp::CacheAligned<float>> memory;
+    int32_t length = 0, mask = 0, write = 0;
+    // Where each line starts. Past its end a line keeps its first sample again, so the two
+    // samples a read interpolates between always lie side by side, and then room for a pass
+    // of writes that runs past the end before they are moved round to the start. A little
+    // more besides, so that the eight write heads do not all fall into the same cache sets.
+    int32_t stride = 0;
+
+    void resize (int64_t minLength);
+};
+
 // The feedback network: eight modulated lines, each read between two samples, damped, mixed into
 // all eight by a Hadamard matrix and written back with the loop gain that gives the decay, along
 // with the input (and the shimmer). Two of the mixes are the reverb's tail.
@@ -28,7 +44,6 @@ public:
     {
         std::array<float, tables::numLines> feedback {};
         float dampCoef = 0.0f, modDepth = 0.0f, inputGain = 0.0f;
-
         bool operator== (const Settings&) const = default;
     };
 
@@ -64,27 +79,15 @@ public:
 private:
     static constexpr int numLines = tables::numLines;
 
-    // The eight lines side by side in one block of memory, each a power-of-two ring of `length`
-    // samples, all written at the same index, so that a pass's writes to a line are one run. (One
-    // ring of eight-sample frames would make each line's reads stride across the block.)
-    struct LineBank
-    {
-        std::vector<float, dsp::CacheAligned<float>> memory;
-        int32_t length = 0, mask = 0, write = 0;
-        // Where each line starts. Past its end a line keeps its first sample again, so the two
-        // samples a read interpolates between always lie side by side, and then room for a pass
-        // of writes that runs past the end before they are moved round to the start. A little
-        // more besides, so that the eight write heads do not all fall into the same cache sets.
-        int32_t stride = 0;
-
-        void resize (int64_t minLength);
-    };
     // One sample's reads of the eight lines.
     struct LineReads
     {
         int32_t older[numLines]; // the older of the two samples read, as an index into the bank
         float frac[numLines];
     };
+    // The reads of a pass; false, planning nothing, when a phase comes round without wrapping.
+    template <typename V, bool ramped, bool held, bool wrapping>
+    [[gnu::always_inline]] inline bool planPass (const Pass& pass, const Settings& from) noexcept;
     // The reads and the damping, into one row of the eight lines' outputs per sample; then the
     // rows turned into one run per line and mixed, a vector of samples at a time.
     template <typename V, bool ramped, bool freezing, typename Prefetch>
@@ -131,6 +134,26 @@ inline int Network::passLimit (float shortestSize, const Settings& from) const n
 template <typename V, bool ramped>
 inline void Network::planReads (const Pass& pass, const Settings& from) noexcept
 {
+    // While the size and the depth hold, each line's length stands still and no read can reach
+    // past the longest delay. The phases only grow, so when none has come to a whole turn by the
+    // end of the pass, none did on the way: the pass is planned without the turn's wrap first,
+    // and planned again with it in the rare pass in which an LFO comes round.
+    if constexpr (! ramped)
+    {
+        const float longestLength = *std::max_element (baseLength.begin(), baseLength.end()) * pass.size[0];
+        if (pass.settled && longestLength + std::abs (now.modDepth) * 1.001f + 3.0f < float (maxDelay))
+        {
+            if (! planPass<V, ramped, true, false> (pass, from))
+                planPass<V, ramped, true, true> (pass, from);
+            return;
+        }
+    }
+    planPass<V, ramped, false, true> (pass, from);
+}
+
+template <typename V, bool ramped, bool held, bool wrapping>
+inline bool Network::planPass (const Pass& pass, const Settings& from) noexcept
+{
     using dsp::load;
     using dsp::store;
     constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
@@ -138,7 +161,7 @@ inline void Network::planReads (const Pass& pass, const Settings& from) noexcept
     int32_t lineStart[numLines];
     for (size_t j = 0; j < numLines; ++j)
         lineStart[j] = int32_t (j) * lines.stride;
-    V base[parts], phase[parts], step[parts];
+    V base[parts], phase[parts], step[parts], heldLength[parts];
     Ints start[parts];
     for (size_t g = 0; g < parts; ++g)
     {
@@ -146,35 +169,45 @@ inline void Network::planReads (const Pass& pass, const Settings& from) noexcept
         phase[g] = load<V> (lfoPhase.data() + g * width);
         step[g] = load<V> (lfoStep.data() + g * width);
         start[g] = load<Ints> (lineStart + g * width);
+        heldLength[g] = base[g] * pass.size[0];
     }
     const auto longest = dsp::splat<V> (float (maxDelay));
     const int32_t mask = lines.mask;
+    const float settledDepth = now.modDepth;
+    // The lines are read before the sample's write: the newer of the two samples read lies
+    // `whole` back from the newest, the older one more.
+    auto beforeNewest = dsp::splat<Ints> (lines.write - 2);
 
     const auto n = size_t (pass.n);
     for (size_t i = 0; i < n; ++i)
     {
-        const float size = pass.size[i];
-        float depth = now.modDepth;
+        float depth = settledDepth;
         if constexpr (ramped)
-            depth = dsp::interpolate (from.modDepth, now.modDepth, pass.ramp[i]);
-        // The lines are read before the sample's write: the newer of the two samples read lies
-        // `whole` back from the newest, the older one more.
-        const int32_t newest = lines.write + int32_t (i) - 1;
+            depth = dsp::interpolate (from.modDepth, settledDepth, pass.ramp[i]);
         for (size_t g = 0; g < parts; ++g)
         {
-            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
             V p = phase[g] + step[g];
-            p -= std::bit_cast<V> ((p >= 1.0f) & std::bit_cast<Ints> (dsp::splat<V> (1.0f)));
+            // Past a whole turn, one turn less.
+            if constexpr (wrapping)
+                p = p >= 1.0f ? p - 1.0f : p;
             phase[g] = p;
-            V delay = base[g] * size + dsp::sineOfTurn (p) * depth + 2.0f;
-            delay = longest < delay ? longest : delay;
+            V delay = (held ? heldLength[g] : base[g] * pass.size[i]) + dsp::sineOfTurn (p) * depth + 2.0f;
+            if constexpr (! held)
+                delay = longest < delay ? longest : delay;
             const Ints whole = __builtin_convertvector (delay, Ints);
             store (lineRead[i].frac + g * width, delay - __builtin_convertvector (whole, V));
-            store (lineRead[i].older + g * width, ((newest - 1 - whole) & mask) + start[g]);
+            store (lineRead[i].older + g * width, ((beforeNewest - whole) & mask) + start[g]);
         }
+        beforeNewest += 1;
     }
+    if constexpr (! wrapping)
+        for (size_t g = 0; g < parts; ++g)
+            for (size_t k = 0; k < width; ++k)
+                if (phase[g][k] >= 1.0f)
+                    return false;
     for (size_t g = 0; g < parts; ++g)
         store (lfoPhase.data() + g * width, phase[g]);
+    return true;
 }
 
 // While nothing freezes, the loops leave out what only freezing adds.
