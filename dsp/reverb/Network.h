@@ -5,6 +5,7 @@
 #include "dsp/Ring.h"
 #include "dsp/Simd.h"
 #include "dsp/VectorKernels.h"
+#include "dsp/reverb/LineReads.h"
 #include "dsp/reverb/Pass.h"
 #include "dsp/reverb/Voicing.h"
 
@@ -61,10 +62,6 @@ public:
     template <bool ramped>
     int passLimit (float shortestSize, const Settings& from) const noexcept;
 
-    // Where each line is read for each sample of the pass (they do not depend on the signal), so
-    // their loads can start early.
-    template <typename V, bool ramped>
-    [[gnu::always_inline]] inline void planReads (const Pass& pass, const Settings& from) noexcept;
     // The reads, the damping and the mix; the tails into pass.tailL and tailR. prefetchOthers
     // (int32_t ahead) asks for the other stages' rings the next pass writes.
     template <typename V, bool ramped, typename Prefetch>
@@ -79,18 +76,10 @@ public:
 private:
     static constexpr int numLines = tables::numLines;
 
-    // One sample's reads of the eight lines.
-    struct LineReads
-    {
-        int32_t older[numLines]; // the older of the two samples read, as an index into the bank
-        float frac[numLines];
-    };
-    // The reads of a pass; false, planning nothing, when a phase comes round without wrapping.
-    template <typename V, bool ramped, bool held, bool wrapping>
-    [[gnu::always_inline]] inline bool planPass (const Pass& pass, const Settings& from) noexcept;
-    // The reads and the damping, into one row of the eight lines' outputs per sample; then the
-    // rows turned into one run per line and mixed, a vector of samples at a time.
-    template <typename V, bool ramped, bool freezing, typename Prefetch>
+    bool lfoMayTurn (int n) const noexcept;
+    // The reads and the damping, into one row of the eight lines' outputs per sample (see
+    // ReadPlan); then the rows turned into one run per line and mixed, a vector at a time.
+    template <typename V, bool ramped, bool held, bool wrapping, bool freezing, typename Prefetch>
     [[gnu::always_inline]] inline void read (const Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept;
     template <typename V>
     [[gnu::always_inline]] inline void mix (Pass& pass) noexcept;
@@ -131,94 +120,35 @@ inline int Network::passLimit (float shortestSize, const Settings& from) const n
     return shortestRead > 3.0f ? int (std::min (shortestRead, float (tables::chunkCapacity + 2))) - 2 : 1;
 }
 
-template <typename V, bool ramped>
-inline void Network::planReads (const Pass& pass, const Settings& from) noexcept
-{
-    // While the size and the depth hold, each line's length stands still and no read can reach
-    // past the longest delay. The phases only grow, so when none has come to a whole turn by the
-    // end of the pass, none did on the way: the pass is planned without the turn's wrap first,
-    // and planned again with it in the rare pass in which an LFO comes round.
-    if constexpr (! ramped)
-    {
-        const float longestLength = *std::max_element (baseLength.begin(), baseLength.end()) * pass.size[0];
-        if (pass.settled && longestLength + std::abs (now.modDepth) * 1.001f + 3.0f < float (maxDelay))
-        {
-            if (! planPass<V, ramped, true, false> (pass, from))
-                planPass<V, ramped, true, true> (pass, from);
-            return;
-        }
-    }
-    planPass<V, ramped, false, true> (pass, from);
-}
-
-template <typename V, bool ramped, bool held, bool wrapping>
-inline bool Network::planPass (const Pass& pass, const Settings& from) noexcept
-{
-    using dsp::load;
-    using dsp::store;
-    constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
-    using Ints = typename dsp::IntsOf<V>::type;
-    int32_t lineStart[numLines];
-    for (size_t j = 0; j < numLines; ++j)
-        lineStart[j] = int32_t (j) * lines.stride;
-    V base[parts], phase[parts], step[parts], heldLength[parts];
-    Ints start[parts];
-    for (size_t g = 0; g < parts; ++g)
-    {
-        base[g] = load<V> (baseLength.data() + g * width);
-        phase[g] = load<V> (lfoPhase.data() + g * width);
-        step[g] = load<V> (lfoStep.data() + g * width);
-        start[g] = load<Ints> (lineStart + g * width);
-        heldLength[g] = base[g] * pass.size[0];
-    }
-    const auto longest = dsp::splat<V> (float (maxDelay));
-    const int32_t mask = lines.mask;
-    const float settledDepth = now.modDepth;
-    // The lines are read before the sample's write: the newer of the two samples read lies
-    // `whole` back from the newest, the older one more.
-    auto beforeNewest = dsp::splat<Ints> (lines.write - 2);
-
-    const auto n = size_t (pass.n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        float depth = settledDepth;
-        if constexpr (ramped)
-            depth = dsp::interpolate (from.modDepth, settledDepth, pass.ramp[i]);
-        for (size_t g = 0; g < parts; ++g)
-        {
-            V p = phase[g] + step[g];
-            // Past a whole turn, one turn less.
-            if constexpr (wrapping)
-                p = p >= 1.0f ? p - 1.0f : p;
-            phase[g] = p;
-            V delay = (held ? heldLength[g] : base[g] * pass.size[i]) + dsp::sineOfTurn (p) * depth + 2.0f;
-            if constexpr (! held)
-                delay = longest < delay ? longest : delay;
-            const Ints whole = __builtin_convertvector (delay, Ints);
-            store (lineRead[i].frac + g * width, delay - __builtin_convertvector (whole, V));
-            store (lineRead[i].older + g * width, ((beforeNewest - whole) & mask) + start[g]);
-        }
-        beforeNewest += 1;
-    }
-    if constexpr (! wrapping)
-        for (size_t g = 0; g < parts; ++g)
-            for (size_t k = 0; k < width; ++k)
-                if (phase[g][k] >= 1.0f)
-                    return false;
-    for (size_t g = 0; g < parts; ++g)
-        store (lfoPhase.data() + g * width, phase[g]);
-    return true;
-}
-
-// While nothing freezes, the loops leave out what only freezing adds.
+// The loops leave out what the pass cannot need: while the size and the depth hold, each line's
+// length stands still and no read can reach past the longest delay; while nothing freezes, what
+// freezing adds; and the wrap of the LFOs' phases, where none can come to a whole turn.
 template <typename V, bool ramped, typename Prefetch>
 inline void Network::run (Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept
 {
-    if (pass.thawed())
-        read<V, ramped, false> (pass, from, prefetchOthers);
+    if constexpr (ramped)
+        read<V, true, false, true, true> (pass, from, prefetchOthers);
     else
-        read<V, ramped, true> (pass, from, prefetchOthers);
+    {
+        const float longestLength = *std::max_element (baseLength.begin(), baseLength.end()) * pass.size[0];
+        const bool held = pass.settled && longestLength + std::abs (now.modDepth) * 1.001f + 3.0f < float (maxDelay);
+        const bool wrapping = lfoMayTurn (pass.n);
+        if (held && pass.thawed())
+            wrapping ? read<V, false, true, true, false> (pass, from, prefetchOthers) : read<V, false, true, false, false> (pass, from, prefetchOthers);
+        else
+            read<V, false, false, true, true> (pass, from, prefetchOthers);
+    }
     mix<V> (pass);
+}
+
+// Whether a phase can reach a whole turn in the next n samples. Each step rounds up by at most
+// one part in 2^24, which over a pass of n samples is far less than the margin allowed.
+inline bool Network::lfoMayTurn (int n) const noexcept
+{
+    for (size_t j = 0; j < numLines; ++j)
+        if ((double (lfoPhase[j]) + double (n) * double (lfoStep[j])) * 1.0001 >= 1.0)
+            return true;
+    return false;
 }
 
 template <typename V, bool withShimmer, bool ramped>
@@ -230,22 +160,39 @@ inline void Network::write (const Pass& pass, const Settings& from) noexcept
         writeLines<V, withShimmer, ramped, true> (pass, from);
 }
 
-template <typename V, bool ramped, bool freezing, typename Prefetch>
+template <typename V, bool ramped, bool held, bool wrapping, bool freezing, typename Prefetch>
 inline void Network::read (const Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept
 {
     using dsp::load;
     using dsp::store;
     constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
+    ReadPlan<V, held, wrapping> plan (lfoPhase.data(), lfoStep.data(), baseLength.data(), pass.size[0], float (maxDelay), lines.write,
+                                              lines.mask, lines.stride);
+    const float settledDepth = now.modDepth;
+    const auto n = size_t (pass.n);
+    auto planSample = [&] (size_t i)
+    {
+        float depth = settledDepth;
+        if constexpr (ramped)
+            depth = dsp::interpolate (from.modDepth, settledDepth, pass.ramp[i]);
+        plan.plan (lineRead[i], pass.size[i], depth);
+    };
+    // Each sample's reads are planned a few samples before they are made: the sine of the
+    // modulation takes long to work out, and its reads then never wait for it.
+    constexpr size_t lead = 8;
+    for (size_t i = 0; i < std::min (lead, n); ++i)
+        planSample (i);
+
     // The lines side by side in the lanes: the arithmetic of each lane is that of its line alone.
     V state[parts];
     for (size_t g = 0; g < parts; ++g)
         state[g] = load<V> (damped.data() + g * width);
     const float settledCoef = now.dampCoef;
     const float* const memory = lines.memory.data();
-
-    const auto n = size_t (pass.n);
     for (size_t i = 0; i < n; ++i)
     {
+        if (i + lead < n)
+            planSample (i + lead);
         // The lines are written after this loop, and the other stages' rings at the start of the
         // next pass, each where it was last written a whole ring ago. At high rates, with both
         // engines' rings, that memory has long left the cache, and stores that miss it soon hold
@@ -276,6 +223,7 @@ inline void Network::read (const Pass& pass, const Settings& from, Prefetch&& pr
     }
     for (size_t g = 0; g < parts; ++g)
         store (damped.data() + g * width, state[g]);
+    plan.keepPhases (lfoPhase.data());
 }
 
 template <typename V>
