@@ -17,27 +17,43 @@
 
 namespace dsp
 {
-// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
-// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
-// ring, which its mirrored start keeps from wrapping.
+// Two sums of taps on one ring, two vectors of samples at a time: the sums staying in registers
+// across the taps and each sample's sum taking its taps in order. Each tap reads the pass as one
+// run from the ring, which its mirrored start keeps from wrapping. The two sums may share their
+// taps (each tap's run then read once) or their gains.
 template <typename V, size_t numTaps>
-[[gnu::always_inline]] inline void sumTaps (const Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
-                                            const std::array<float, numTaps>& gains, float* sums) noexcept
+struct TapSum
+{
+    const std::array<int32_t, numTaps>& taps;
+    const std::array<float, numTaps>& gains;
+    float* sums;
+};
+
+template <typename V, size_t numTaps>
+[[gnu::always_inline]] inline void sumTaps (const Ring& line, int32_t firstWrite, int n, TapSum<V, numTaps> first, TapSum<V, numTaps> second) noexcept
 {
     constexpr int width = lanesOf<V>;
-    const float* runs[numTaps];
+    const float* runsA[numTaps];
+    const float* runsB[numTaps];
     for (size_t k = 0; k < numTaps; ++k)
-        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
+    {
+        runsA[k] = line.buffer.data() + ((firstWrite - first.taps[k]) & line.mask);
+        runsB[k] = line.buffer.data() + ((firstWrite - second.taps[k]) & line.mask);
+    }
     for (int i = 0; i < n; i += 2 * width)
     {
-        V sum0 {}, sum1 {};
+        V a0 {}, a1 {}, b0 {}, b1 {};
         for (size_t k = 0; k < numTaps; ++k)
         {
-            sum0 += gains[k] * load<V> (runs[k] + i);
-            sum1 += gains[k] * load<V> (runs[k] + i + width);
+            a0 += first.gains[k] * load<V> (runsA[k] + i);
+            a1 += first.gains[k] * load<V> (runsA[k] + i + width);
+            b0 += second.gains[k] * load<V> (runsB[k] + i);
+            b1 += second.gains[k] * load<V> (runsB[k] + i + width);
         }
-        store (sums + i, sum0);
-        store (sums + i + width, sum1);
+        store (first.sums + i, a0);
+        store (first.sums + i + width, a1);
+        store (second.sums + i, b0);
+        store (second.sums + i + width, b1);
     }
 }
 

@@ -118,7 +118,10 @@ inline float LowPassGroups::group (const float* x, float s, float* out) const no
         t[g] += hop[2] * shifted[g];
     for (size_t g = 0; g < parts; ++g)
         dsp::store (out + g * width, s + (t[g] - dsp::load<V> (lost.data() + g * width) * s));
-    return out[groupSize - 1];
+    // The state after the group is its last sample's, worked out again from the scalars (the same
+    // arithmetic as its lane's): the next group waits for that alone, not for a lane of a vector.
+    const float lastT = t[parts - 1][width - 1];
+    return s + (lastT - lost[groupSize - 1] * s);
 }
 
 template <typename V>
