@@ -80,22 +80,16 @@ void Ducker::reset() noexcept
 
 bool Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
 {
-    // The envelope follows the key at every depth, so that turning the ducking up finds it where the
-    // playing has left it. It moves by (key - envelope) times 1 - attack while the key is above it,
-    // else times 1 - release; the attack being the faster, that step is always the larger of the two
-    // candidates, so it is taken without a branch (which a key crossing the envelope at random would
-    // have guessed wrong half the time).
-    float envelope = env, loudest = 0.0f;
+    auto followed = envelope();
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float key = std::max (std::abs (keyLeft[i]), std::abs (keyRight[i]));
-        const float above = envelope - key;
-        envelope = key + std::max (above * attack, above * release);
-        gains[i] = envelope;
-        loudest = std::max (loudest, envelope);
-    }
-    env = envelope;
+        gains[i] = followed.follow (keyLeft[i], keyRight[i]);
+    return process (followed, gains, numSamples, depth);
+}
 
+bool Ducker::process (const Envelope& followed, float* gains, int numSamples, float depth) noexcept
+{
+    env = followed.level;
+    const float loudest = followed.loudest;
     const float depthDb = depth * duckDepthDb;
     if (depthDb == 0.0f || loudest * overFloor <= 1.0f)
     {

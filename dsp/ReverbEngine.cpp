@@ -163,7 +163,6 @@ inline void Engine::render (const float* inL, const float* inR, float* outL, flo
             taps.silenceEarly (pass);
         taps.pullByGravity<V, ramped> (pass, from.taps);
 
-        network.planReads<V, ramped> (pass, from.network);
         network.run<V, ramped> (pass, from.network, prefetchInputs);
         if (shimmerHeard)
         {

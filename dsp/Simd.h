@@ -15,6 +15,7 @@
 
 namespace dsp
 {
+using Float2 = float __attribute__ ((vector_size (8)));
 using Float4 = float __attribute__ ((vector_size (16)));
 using Float8 = float __attribute__ ((vector_size (32)));
 using Int2 = int32_t __attribute__ ((vector_size (8)));

@@ -17,27 +17,43 @@
 
 namespace dsp
 {
-// The tap sums, two vectors of samples at a time, the sums staying in registers across the taps
-// and each sample's sum taking its taps in order. Each tap reads the pass as one run from the
-// ring, which its mirrored start keeps from wrapping.
+// Two sums of taps on one ring, two vectors of samples at a time: the sums staying in registers
+// across the taps and each sample's sum taking its taps in order. Each tap reads the pass as one
+// run from the ring, which its mirrored start keeps from wrapping. The two sums may share their
+// taps (each tap's run then read once) or their gains.
 template <typename V, size_t numTaps>
-[[gnu::always_inline]] inline void sumTaps (const Ring& line, int32_t firstWrite, int n, const std::array<int32_t, numTaps>& taps,
-                                            const std::array<float, numTaps>& gains, float* sums) noexcept
+struct TapSum
+{
+    const std::array<int32_t, numTaps>& taps;
+    const std::array<float, numTaps>& gains;
+    float* sums;
+};
+
+template <typename V, size_t numTaps>
+[[gnu::always_inline]] inline void sumTaps (const Ring& line, int32_t firstWrite, int n, TapSum<V, numTaps> first, TapSum<V, numTaps> second) noexcept
 {
     constexpr int width = lanesOf<V>;
-    const float* runs[numTaps];
+    const float* runsA[numTaps];
+    const float* runsB[numTaps];
     for (size_t k = 0; k < numTaps; ++k)
-        runs[k] = line.buffer.data() + ((firstWrite - taps[k]) & line.mask);
+    {
+        runsA[k] = line.buffer.data() + ((firstWrite - first.taps[k]) & line.mask);
+        runsB[k] = line.buffer.data() + ((firstWrite - second.taps[k]) & line.mask);
+    }
     for (int i = 0; i < n; i += 2 * width)
     {
-        V sum0 {}, sum1 {};
+        V a0 {}, a1 {}, b0 {}, b1 {};
         for (size_t k = 0; k < numTaps; ++k)
         {
-            sum0 += gains[k] * load<V> (runs[k] + i);
-            sum1 += gains[k] * load<V> (runs[k] + i + width);
+            a0 += first.gains[k] * load<V> (runsA[k] + i);
+            a1 += first.gains[k] * load<V> (runsA[k] + i + width);
+            b0 += second.gains[k] * load<V> (runsB[k] + i);
+            b1 += second.gains[k] * load<V> (runsB[k] + i + width);
         }
-        store (sums + i, sum0);
-        store (sums + i + width, sum1);
+        store (first.sums + i, a0);
+        store (first.sums + i + width, a1);
+        store (second.sums + i, b0);
+        store (second.sums + i + width, b1);
     }
 }
 
@@ -51,41 +67,6 @@ template <typename V>
         const V old = load<V> (faded + i);
         store (into + i, old + load<V> (ramp + i) * (load<V> (into + i) - old));
     }
-}
-
-// Each lane's sign flipped where the mask has its sign bit set.
-template <typename V, typename W>
-[[gnu::always_inline]] inline V flipSigns (V x, W signs) noexcept
-{
-    return std::bit_cast<V> (std::bit_cast<W> (x) ^ signs);
-}
-
-constexpr uint32_t signBit = 0x80000000u;
-
-
-// The 8 x 8 Hadamard mix as three butterfly stages, lanes k and k ^ b paired at stage b: lane k
-// takes x[k ^ b] + x[k] where bit b of k is clear and x[k ^ b] - x[k] where it is set.
-[[gnu::always_inline]] inline void mixHadamard (Float8 (&x)[1]) noexcept
-{
-    Float8 y = x[0];
-    y = __builtin_shufflevector (y, y, 1, 0, 3, 2, 5, 4, 7, 6) + flipSigns (y, Words8 { 0, signBit, 0, signBit, 0, signBit, 0, signBit });
-    y = __builtin_shufflevector (y, y, 2, 3, 0, 1, 6, 7, 4, 5) + flipSigns (y, Words8 { 0, 0, signBit, signBit, 0, 0, signBit, signBit });
-    y = __builtin_shufflevector (y, y, 4, 5, 6, 7, 0, 1, 2, 3) + flipSigns (y, Words8 { 0, 0, 0, 0, signBit, signBit, signBit, signBit });
-    x[0] = y;
-}
-
-// The same on lanes 0..3 and 4..7 held apart; the last stage pairs the two halves, with the same
-// sums and differences (a + -b is a - b).
-[[gnu::always_inline]] inline void mixHadamard (Float4 (&x)[2]) noexcept
-{
-    for (auto& y : x)
-    {
-        y = __builtin_shufflevector (y, y, 1, 0, 3, 2) + flipSigns (y, Words4 { 0, signBit, 0, signBit });
-        y = __builtin_shufflevector (y, y, 2, 3, 0, 1) + flipSigns (y, Words4 { 0, 0, signBit, signBit });
-    }
-    const Float4 low = x[0], high = x[1];
-    x[0] = high + low;
-    x[1] = low - high;
 }
 
 // The two samples each line is read between, for every line: b the older, at the planned index,
@@ -114,9 +95,10 @@ template <typename V, size_t parts>
     }
 }
 
-// Eight rows of eight lines, from sample `first`, turned into the lines' runs.
-template <typename V, size_t length>
-[[gnu::always_inline]] inline void transposeEight (const std::array<float, 8>* rows, std::array<float, length>* runs, size_t first) noexcept
+// The rows of eight lines of one vector's samples, from sample `first`, turned into one vector of
+// those samples for each line.
+template <typename V>
+[[gnu::always_inline]] inline void rowsToLines (const std::array<float, 8>* rows, size_t first, V (&lines)[8]) noexcept
 {
     if constexpr (lanesOf<V> == 8)
     {
@@ -137,29 +119,40 @@ template <typename V, size_t length>
         }
         for (size_t k = 0; k < 4; ++k)
         {
-            store (runs[k].data() + first, __builtin_shufflevector (r[k], r[k + 4], 0, 1, 2, 3, 8, 9, 10, 11));
-            store (runs[k + 4].data() + first, __builtin_shufflevector (r[k], r[k + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+            lines[k] = __builtin_shufflevector (r[k], r[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            lines[k + 4] = __builtin_shufflevector (r[k], r[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
         }
     }
     else
     {
-        for (size_t rowBlock = 0; rowBlock < 8; rowBlock += 4)
+        for (size_t lineBlock = 0; lineBlock < 8; lineBlock += 4)
         {
-            for (size_t lineBlock = 0; lineBlock < 8; lineBlock += 4)
-            {
-                Float4 r[4];
-                for (size_t k = 0; k < 4; ++k)
-                    r[k] = load<Float4> (rows[first + rowBlock + k].data() + lineBlock);
-                const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
-                const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
-                const size_t at = first + rowBlock;
-                store (runs[lineBlock].data() + at, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
-                store (runs[lineBlock + 1].data() + at, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
-                store (runs[lineBlock + 2].data() + at, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
-                store (runs[lineBlock + 3].data() + at, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
-            }
+            Float4 r[4];
+            for (size_t k = 0; k < 4; ++k)
+                r[k] = load<Float4> (rows[first + k].data() + lineBlock);
+            const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+            const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+            lines[lineBlock] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+            lines[lineBlock + 1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+            lines[lineBlock + 2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+            lines[lineBlock + 3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
         }
     }
+}
+
+// The 8 x 8 Hadamard mix of eight lines, each a vector of samples, as three butterfly stages: at
+// stage b, lines k and k + b (bit b of k clear) become their sum and their difference.
+template <typename V>
+[[gnu::always_inline]] inline void mixHadamard (V (&x)[8]) noexcept
+{
+    for (size_t b = 1; b < 8; b *= 2)
+        for (size_t k = 0; k < 8; ++k)
+            if ((k & b) == 0)
+            {
+                const V sum = x[k] + x[k + b], difference = x[k] - x[k + b];
+                x[k] = sum;
+                x[k + b] = difference;
+            }
 }
 
 // The mixing table the butterflies of mixHadamard stand for: Sylvester's Hadamard matrix, -1

@@ -19,7 +19,7 @@ void Shaping::reset (float widthNow) noexcept
 }
 
 void Shaping::process (float* wetL, float* wetR, const float* dryL, const float* dryR, float* duckGains, int numSamples,
-                       const ShapingParams& p) noexcept
+                       const ShapingParams& p, const Ducker::Envelope* followed) noexcept
 {
     switch (p.tail)
     {
@@ -38,7 +38,8 @@ void Shaping::process (float* wetL, float* wetR, const float* dryL, const float*
     }
 
     width.process (wetL, wetR, numSamples, p.width);
-    if (ducker.process (dryL, dryR, duckGains, numSamples, p.duck))
+    const bool unducked = followed ? ducker.process (*followed, duckGains, numSamples, p.duck) : ducker.process (dryL, dryR, duckGains, numSamples, p.duck);
+    if (unducked)
         return;
     for (int i = 0; i < numSamples; ++i)
     {

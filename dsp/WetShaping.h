@@ -31,9 +31,13 @@ public:
     void reset (float width) noexcept;
 
     // One block: shapes wetL and wetR in place, keyed by dryL and dryR, and writes the duck gain of
-    // every sample into duckGains.
+    // every sample into duckGains. With `followed`, the ducker's envelope (duckEnvelope) has been
+    // run over the block's keys already, and duckGains holds its value at every sample.
     void process (float* wetL, float* wetR, const float* dryL, const float* dryR, float* duckGains, int numSamples,
-                  const ShapingParams& p) noexcept;
+                  const ShapingParams& p, const Ducker::Envelope* followed = nullptr) noexcept;
+
+    // The ducker's envelope of its key, for following it along with other work on the dry input.
+    Ducker::Envelope duckEnvelope() const noexcept { return ducker.envelope(); }
 
     // Puts the width at `width` with no ramp under way, and changes nothing else.
     void jumpWidth (float widthNow) noexcept { width.reset (widthNow); }

@@ -12,6 +12,10 @@ void Width::process (float* left, float* right, int numSamples, float width) noe
     if (! ramp.isMoving())
     {
         const float w = ramp.next();
+        // A width of 1 leaves the signal as it is (the mid plus the side would give it back but
+        // for a rounding of its last bit).
+        if (w == 1.0f)
+            return;
         for (int i = 0; i < numSamples; ++i)
         {
             const float mid = (left[i] + right[i]) * 0.5f;

@@ -85,8 +85,10 @@ ChainLevels BlockChain::processAwake (juce::AudioBuffer<float>& buffer, ChainCha
 {
     const int n = buffer.getNumSamples();
     ChainLevels levels;
-    chainsignals::copyDryInput (buffer, channels.inputs, scratch.dry, n);
-    const float inputPeak = peakOf (buffer, channels.inputs, n);
+    // The ducker's key is the dry copy: its envelope is followed as the copy is made.
+    auto duckKey = shaping.duckEnvelope();
+    const auto input = chainsignals::copyDryInput (buffer, channels.inputs, scratch.dry, duckKey, scratch.duckGains.getWritePointer (0), n);
+    const float inputPeak = input.peak;
     levels.inDb = juce::Decibels::gainToDecibels (inputPeak);
 
     // A switch that would click keeps its old setting while its path fades out.
@@ -99,11 +101,9 @@ ChainLevels BlockChain::processAwake (juce::AudioBuffer<float>& buffer, ChainCha
     // wanted while nothing comes in.
     const float enginePeak = inputPeak == 0.0f ? peakOf (scratch.wet, 2, n) : 1.0f;
     fades.fadeSpace (scratch.wet.getWritePointer (0), scratch.wet.getWritePointer (1), n);
-    shapeWet (chain, n);
+    shapeWet (chain, duckKey, n);
     fades.fadeTail (scratch.wet.getWritePointer (0), scratch.wet.getWritePointer (1), n);
-    levels.wetDb = juce::Decibels::gainToDecibels (peakOf (scratch.wet, 2, n));
-
-    output.mix (scratch.dry, scratch.wet, scratch.out, chain.mix, n);
+    levels.wetDb = juce::Decibels::gainToDecibels (output.mix (scratch.dry, scratch.wet, scratch.out, chain.mix, n));
     // Reverb into echo: the echo repeats the mix, dry and reverb in the proportion the mix sets.
     if (chain.order == Order::ReverbIntoEcho)
         runEcho (scratch.out, running.echo, n);
@@ -112,11 +112,8 @@ ChainLevels BlockChain::processAwake (juce::AudioBuffer<float>& buffer, ChainCha
         echoLevel.addReturn (scratch.duckGains.getReadPointer (0), scratch.echo, scratch.out, chain.echoLevel, n);
     echoLevel.endBlock (chain.echoLevel);
 
-    output.finish (scratch.dry, scratch.out, chain, n);
+    const float outputPeak = output.finish (scratch.dry, scratch.out, input.meanSquare, buffer, channels.outputs, chain, n);
     levels.gainMatchDb = output.matchDb (chain);
-
-    chainsignals::writeOutput (scratch.out, buffer, channels.outputs, n);
-    const float outputPeak = peakOf (buffer, channels.outputs, n);
     levels.outDb = juce::Decibels::gainToDecibels (outputPeak);
 
     if (resting.count ({ inputPeak, enginePeak, outputPeak }, scratch.echo, running, settings, n))
@@ -176,9 +173,10 @@ void BlockChain::runEcho (const juce::AudioBuffer<float>& in, const echo::Params
 
 // The tail mode, then width and ducking, on the wet signal only; the duck gains are kept for the
 // echo return, which is ducked with the reverb.
-void BlockChain::shapeWet (const ChainParams& chain, int n)
+void BlockChain::shapeWet (const ChainParams& chain, const wet::Ducker::Envelope& duckKey, int n)
 {
-    shaping.process (scratch.wet.getWritePointer (0), scratch.wet.getWritePointer (1), scratch.dry.getReadPointer (0), scratch.dry.getReadPointer (1), scratch.duckGains.getWritePointer (0), n, { chain.tail, chain.decay, chain.duck, chain.width });
+    shaping.process (scratch.wet.getWritePointer (0), scratch.wet.getWritePointer (1), scratch.dry.getReadPointer (0), scratch.dry.getReadPointer (1),
+                     scratch.duckGains.getWritePointer (0), n, { chain.tail, chain.decay, chain.duck, chain.width }, &duckKey);
 }
 
 // Everything back as preparing left it, without allocating, so that what comes out when sound

@@ -59,7 +59,7 @@ private:
     void runEngines (const BlockParams& running, int n);
     void runReverb (const juce::AudioBuffer<float>& in, const verb::Params& p, int n);
     void runEcho (const juce::AudioBuffer<float>& in, const echo::Params& p, int n);
-    void shapeWet (const ChainParams& chain, int n);
+    void shapeWet (const ChainParams& chain, const wet::Ducker::Envelope& duckKey, int n);
     void goIdle (float width) noexcept;
 
     verb::Engine engine;

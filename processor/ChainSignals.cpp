@@ -1,22 +1,48 @@
 #include "processor/ChainSignals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+
+#include "dsp/GainMatch.h"
+#include "dsp/Simd.h"
 
 #include "dsp/Peak.h"
 #include "processor/ChainTables.h"
 
 namespace
 {
+using dsp::Float4;
+using dsp::load;
+using dsp::store;
+using Words = dsp::BitsOf<Float4>::type;
+
+Float4 magnitudeOf (Float4 x) noexcept { return std::bit_cast<Float4> (std::bit_cast<Words> (x) & 0x7FFFFFFFu); }
+
 // One bad sample from the host or an upstream plug-in would otherwise circulate in both engines'
 // feedback loops for ever; it is heard as silence instead. A finite sample far beyond full scale
 // would do the same once the engines' sums overflow: it is held at the ceiling, and rings out as
 // a loud sound.
-void copyFinite (const float* source, float* dest, int n)
+[[gnu::always_inline]] inline Float4 heard (Float4 x) noexcept
 {
     using processing::tables::inputCeiling;
-    for (int i = 0; i < n; ++i)
-        dest[i] = std::isfinite (source[i]) ? std::clamp (source[i], -inputCeiling, inputCeiling) : 0.0f;
+    const auto finite = magnitudeOf (x) < std::numeric_limits<float>::infinity();
+    const Float4 held = x < -inputCeiling ? dsp::splat<Float4> (-inputCeiling) : (inputCeiling < x ? dsp::splat<Float4> (inputCeiling) : x);
+    return finite ? held : Float4 {};
+}
+
+float heard (float x) noexcept
+{
+    using processing::tables::inputCeiling;
+    return std::isfinite (x) ? std::clamp (x, -inputCeiling, inputCeiling) : 0.0f;
+}
+
+// The largest magnitude seen, a sample that is not a number passed over.
+Float4 louder (Float4 peak, Float4 x) noexcept
+{
+    const Float4 magnitude = magnitudeOf (x);
+    return magnitude > peak ? magnitude : peak;
 }
 } // namespace
 
@@ -49,35 +75,48 @@ int firstSound (const juce::AudioBuffer<float>& buffer, int numInputs, int n)
     return first;
 }
 
-void copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, juce::AudioBuffer<float>& dry, int n)
+DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, juce::AudioBuffer<float>& dry, wet::Ducker::Envelope& duckKey,
+                       float* keyEnvelopes, int n)
 {
-    float* dryL = dry.getWritePointer (0);
-    float* dryR = dry.getWritePointer (1);
-    if (buffer.hasBeenCleared() || numInputs < 1)
+    float* const dryL = dry.getWritePointer (0);
+    float* const dryR = dry.getWritePointer (1);
+    const bool silent = buffer.hasBeenCleared() || numInputs < 1;
+    if (silent)
     {
         std::fill (dryL, dryL + n, 0.0f);
         std::fill (dryR, dryR + n, 0.0f);
-        return;
     }
-    copyFinite (buffer.getReadPointer (0), dryL, n);
-    copyFinite (buffer.getReadPointer (numInputs > 1 ? 1 : 0), dryR, n);
-}
+    const float* const inL = silent ? dryL : buffer.getReadPointer (0);
+    const float* const inR = silent ? dryR : buffer.getReadPointer (numInputs > 1 ? 1 : 0);
 
-void writeOutput (const juce::AudioBuffer<float>& out, juce::AudioBuffer<float>& buffer, int numOutputs, int n)
-{
-    const float* outL = out.getReadPointer (0);
-    const float* outR = out.getReadPointer (1);
-    if (numOutputs >= 2)
+    // The envelope's chain of one step a sample sets the pace: the rest rides along with it.
+    dsp::SquareSums squares;
+    Float4 peak {};
+    float tailPeak = 0.0f;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
     {
-        buffer.copyFrom (0, 0, outL, n);
-        buffer.copyFrom (1, 0, outR, n);
+        for (int part = i; part < i + 8; part += 4)
+        {
+            const Float4 l = load<Float4> (inL + part), r = load<Float4> (inR + part);
+            peak = louder (louder (peak, l), r);
+            store (dryL + part, heard (l));
+            store (dryR + part, heard (r));
+        }
+        squares.addEight (dryL + i, dryR + i);
+        for (int k = i; k < i + 8; ++k)
+            keyEnvelopes[k] = duckKey.follow (dryL[k], dryR[k]);
     }
-    else if (numOutputs == 1)
+    for (; i < n; ++i)
     {
-        float* single = buffer.getWritePointer (0);
-        for (int i = 0; i < n; ++i)
-            single[i] = (outL[i] + outR[i]) * 0.5f;
+        tailPeak = std::max ({ tailPeak, std::abs (inL[i]), std::abs (inR[i]) });
+        dryL[i] = heard (inL[i]);
+        dryR[i] = heard (inR[i]);
+        squares.addOne (dryL[i], dryR[i]);
+        keyEnvelopes[i] = duckKey.follow (dryL[i], dryR[i]);
     }
+    // The peak of the input as it came: a mono input's one channel.
+    return { silent ? 0.0f : std::max ({ peak[0], peak[1], peak[2], peak[3], tailPeak }), squares.meanOver (n) };
 }
 
 // Should an engine's state turn to what is not a finite number however it got there, its loops

@@ -6,8 +6,8 @@
 #include "processor/BlockParams.h"
 
 // The end of the chain: dry and wet mixed at equal power, then (once the echo has come back) gain
-// matching, the compare crossfade to the untreated input and the output gain. Each control ramps
-// over its own time (processing::tables) when it moves.
+// matching, the compare crossfade to the untreated input and the output gain, into the host's
+// channels. Each control ramps over its own time (processing::tables) when it moves.
 class OutputStage
 {
 public:
@@ -21,12 +21,15 @@ public:
     // Forgets the loudness averages, without allocating.
     void forgetLoudness() noexcept { gainMatch.reset(); }
 
-    // Equal power, into `out`: 0 is all dry, 1 all wet.
-    void mix (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& out, float mixTarget, int n) noexcept;
+    // Equal power, into `out`: 0 is all dry, 1 all wet. Returns the peak of the wet signal.
+    float mix (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& out, float mixTarget, int n) noexcept;
 
-    // Takes the block into the loudness averages, then gain matching, compare and the output gain,
-    // on `out` in place.
-    void finish (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& out, const ChainParams& chain, int n) noexcept;
+    // Takes the block into the loudness averages (dryMeanSquare is the dry input's, SquareSums),
+    // then gain matching, compare and the output gain, from `out` into the host's first
+    // numOutputs channels (a mono output gets the average of the two sides). `out` may be left
+    // changed. Returns the peak of what went to the host.
+    float finish (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& out, double dryMeanSquare, juce::AudioBuffer<float>& host,
+                  int numOutputs, const ChainParams& chain, int n) noexcept;
 
     // What gain matching applies now, in decibels; 0 while it is off.
     float matchDb (const ChainParams& chain) const noexcept;

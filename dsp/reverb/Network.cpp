@@ -15,7 +15,7 @@ static_assert ([] {
     return true;
 }());
 
-void Network::LineBank::resize (int64_t minLength)
+void LineBank::resize (int64_t minLength)
 {
     length = 1;
     while (length < minLength && length < (int32_t (1) << 26))

@@ -5,6 +5,7 @@
 #include "dsp/Ring.h"
 #include "dsp/Simd.h"
 #include "dsp/VectorKernels.h"
+#include "dsp/reverb/LineReads.h"
 #include "dsp/reverb/Pass.h"
 #include "dsp/reverb/Voicing.h"
 
@@ -16,6 +17,22 @@
 
 namespace verb
 {
+// The network's lines side by side in one block of memory, each a power-of-two ring of `length`
+// samples, all written at the same index, so that a pass's writes to a line are one run. (One
+// ring of eight-sample frames would make each line's reads stride across the block.)
+struct LineBank
+{
+    std::vector<float, dsp::CacheAligned<float>> memory;
+    int32_t length = 0, mask = 0, write = 0;
+    // Where each line starts. Past its end a line keeps its first sample again, so the two
+    // samples a read interpolates between always lie side by side, and then room for a pass
+    // of writes that runs past the end before they are moved round to the start. A little
+    // more besides, so that the eight write heads do not all fall into the same cache sets.
+    int32_t stride = 0;
+
+    void resize (int64_t minLength);
+};
+
 // The feedback network: eight modulated lines, each read between two samples, damped, mixed into
 // all eight by a Hadamard matrix and written back with the loop gain that gives the decay, along
 // with the input (and the shimmer). Two of the mixes are the reverb's tail.
@@ -28,7 +45,6 @@ public:
     {
         std::array<float, tables::numLines> feedback {};
         float dampCoef = 0.0f, modDepth = 0.0f, inputGain = 0.0f;
-
         bool operator== (const Settings&) const = default;
     };
 
@@ -46,10 +62,6 @@ public:
     template <bool ramped>
     int passLimit (float shortestSize, const Settings& from) const noexcept;
 
-    // Where each line is read for each sample of the pass (they do not depend on the signal), so
-    // their loads can start early.
-    template <typename V, bool ramped>
-    [[gnu::always_inline]] inline void planReads (const Pass& pass, const Settings& from) noexcept;
     // The reads, the damping and the mix; the tails into pass.tailL and tailR. prefetchOthers
     // (int32_t ahead) asks for the other stages' rings the next pass writes.
     template <typename V, bool ramped, typename Prefetch>
@@ -64,30 +76,15 @@ public:
 private:
     static constexpr int numLines = tables::numLines;
 
-    // The eight lines side by side in one block of memory, each a power-of-two ring of `length`
-    // samples, all written at the same index, so that a pass's writes to a line are one run. (One
-    // ring of eight-sample frames would make each line's reads stride across the block.)
-    struct LineBank
-    {
-        std::vector<float, dsp::CacheAligned<float>> memory;
-        int32_t length = 0, mask = 0, write = 0;
-        // Where each line starts. Past its end a line keeps its first sample again, so the two
-        // samples a read interpolates between always lie side by side, and then room for a pass
-        // of writes that runs past the end before they are moved round to the start. A little
-        // more besides, so that the eight write heads do not all fall into the same cache sets.
-        int32_t stride = 0;
-
-        void resize (int64_t minLength);
-    };
-    // One sample's reads of the eight lines.
-    struct LineReads
-    {
-        int32_t older[numLines]; // the older of the two samples read, as an index into the bank
-        float frac[numLines];
-    };
-
+    bool lfoMayTurn (int n) const noexcept;
+    // The reads and the damping, into one row of the eight lines' outputs per sample (see
+    // ReadPlan); then the rows turned into one run per line and mixed, a vector at a time.
+    template <typename V, bool ramped, bool held, bool wrapping, bool freezing, typename Prefetch>
+    [[gnu::always_inline]] inline void read (const Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept;
     template <typename V>
-    [[gnu::always_inline]] inline void transposeMixes (Pass& pass) noexcept;
+    [[gnu::always_inline]] inline void mix (Pass& pass) noexcept;
+    template <typename V, bool withShimmer, bool ramped, bool freezing>
+    [[gnu::always_inline]] inline void writeLines (const Pass& pass, const Settings& from) noexcept;
     [[gnu::always_inline]] inline void prefetchWrites (int32_t ahead) const noexcept;
 
     LineBank lines;
@@ -99,9 +96,9 @@ private:
     int32_t maxDelay = 36000;
 
     std::array<LineReads, tables::chunkCapacity> lineRead {};
-    // Every read in a pass is older than the pass, so the writes wait for its end: the Hadamard
-    // mixes, one row of eight lines per sample, then turned into one run per line.
-    std::array<std::array<float, numLines>, tables::chunkCapacity> mixRows {};
+    // Every read in a pass is older than the pass, so the writes wait for its end: the lines'
+    // damped outputs, one row of eight lines per sample, then the Hadamard mixes, one run per line.
+    std::array<std::array<float, numLines>, tables::chunkCapacity> outRows {};
     std::array<std::array<float, tables::chunkCapacity>, numLines> mixRuns {};
 };
 
@@ -123,71 +120,79 @@ inline int Network::passLimit (float shortestSize, const Settings& from) const n
     return shortestRead > 3.0f ? int (std::min (shortestRead, float (tables::chunkCapacity + 2))) - 2 : 1;
 }
 
-template <typename V, bool ramped>
-inline void Network::planReads (const Pass& pass, const Settings& from) noexcept
-{
-    using dsp::load;
-    using dsp::store;
-    constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
-    using Ints = typename dsp::IntsOf<V>::type;
-    int32_t lineStart[numLines];
-    for (size_t j = 0; j < numLines; ++j)
-        lineStart[j] = int32_t (j) * lines.stride;
-    V base[parts], phase[parts], step[parts];
-    Ints start[parts];
-    for (size_t g = 0; g < parts; ++g)
-    {
-        base[g] = load<V> (baseLength.data() + g * width);
-        phase[g] = load<V> (lfoPhase.data() + g * width);
-        step[g] = load<V> (lfoStep.data() + g * width);
-        start[g] = load<Ints> (lineStart + g * width);
-    }
-    const auto longest = dsp::splat<V> (float (maxDelay));
-    const int32_t mask = lines.mask;
-
-    const auto n = size_t (pass.n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float size = pass.size[i];
-        float depth = now.modDepth;
-        if constexpr (ramped)
-            depth = dsp::interpolate (from.modDepth, now.modDepth, pass.ramp[i]);
-        // The lines are read before the sample's write: the newer of the two samples read lies
-        // `whole` back from the newest, the older one more.
-        const int32_t newest = lines.write + int32_t (i) - 1;
-        for (size_t g = 0; g < parts; ++g)
-        {
-            // Past a whole turn, one turn less: the comparison's mask picks the 1 to take away.
-            V p = phase[g] + step[g];
-            p -= std::bit_cast<V> ((p >= 1.0f) & std::bit_cast<Ints> (dsp::splat<V> (1.0f)));
-            phase[g] = p;
-            V delay = base[g] * size + dsp::sineOfTurn (p) * depth + 2.0f;
-            delay = longest < delay ? longest : delay;
-            const Ints whole = __builtin_convertvector (delay, Ints);
-            store (lineRead[i].frac + g * width, delay - __builtin_convertvector (whole, V));
-            store (lineRead[i].older + g * width, ((newest - 1 - whole) & mask) + start[g]);
-        }
-    }
-    for (size_t g = 0; g < parts; ++g)
-        store (lfoPhase.data() + g * width, phase[g]);
-}
-
+// The loops leave out what the pass cannot need: while the size and the depth hold, each line's
+// length stands still and no read can reach past the longest delay; while nothing freezes, what
+// freezing adds; and the wrap of the LFOs' phases, where none can come to a whole turn.
 template <typename V, bool ramped, typename Prefetch>
 inline void Network::run (Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept
 {
+    if constexpr (ramped)
+        read<V, true, false, true, true> (pass, from, prefetchOthers);
+    else
+    {
+        const float longestLength = *std::max_element (baseLength.begin(), baseLength.end()) * pass.size[0];
+        const bool held = pass.settled && longestLength + std::abs (now.modDepth) * 1.001f + 3.0f < float (maxDelay);
+        const bool wrapping = lfoMayTurn (pass.n);
+        if (held && pass.thawed())
+            wrapping ? read<V, false, true, true, false> (pass, from, prefetchOthers) : read<V, false, true, false, false> (pass, from, prefetchOthers);
+        else
+            read<V, false, false, true, true> (pass, from, prefetchOthers);
+    }
+    mix<V> (pass);
+}
+
+// Whether a phase can reach a whole turn in the next n samples. Each step rounds up by at most
+// one part in 2^24, which over a pass of n samples is far less than the margin allowed.
+inline bool Network::lfoMayTurn (int n) const noexcept
+{
+    for (size_t j = 0; j < numLines; ++j)
+        if ((double (lfoPhase[j]) + double (n) * double (lfoStep[j])) * 1.0001 >= 1.0)
+            return true;
+    return false;
+}
+
+template <typename V, bool withShimmer, bool ramped>
+inline void Network::write (const Pass& pass, const Settings& from) noexcept
+{
+    if (pass.thawed())
+        writeLines<V, withShimmer, ramped, false> (pass, from);
+    else
+        writeLines<V, withShimmer, ramped, true> (pass, from);
+}
+
+template <typename V, bool ramped, bool held, bool wrapping, bool freezing, typename Prefetch>
+inline void Network::read (const Pass& pass, const Settings& from, Prefetch&& prefetchOthers) noexcept
+{
     using dsp::load;
     using dsp::store;
     constexpr size_t width = dsp::lanesOf<V>, parts = numLines / width;
+    ReadPlan<V, held, wrapping> plan (lfoPhase.data(), lfoStep.data(), baseLength.data(), pass.size[0], float (maxDelay), lines.write,
+                                              lines.mask, lines.stride);
+    const float settledDepth = now.modDepth;
+    const auto n = size_t (pass.n);
+    auto planSample = [&] (size_t i)
+    {
+        float depth = settledDepth;
+        if constexpr (ramped)
+            depth = dsp::interpolate (from.modDepth, settledDepth, pass.ramp[i]);
+        plan.plan (lineRead[i], pass.size[i], depth);
+    };
+    // Each sample's reads are planned a few samples before they are made: the sine of the
+    // modulation takes long to work out, and its reads then never wait for it.
+    constexpr size_t lead = 8;
+    for (size_t i = 0; i < std::min (lead, n); ++i)
+        planSample (i);
+
     // The lines side by side in the lanes: the arithmetic of each lane is that of its line alone.
     V state[parts];
     for (size_t g = 0; g < parts; ++g)
         state[g] = load<V> (damped.data() + g * width);
     const float settledCoef = now.dampCoef;
     const float* const memory = lines.memory.data();
-
-    const auto n = size_t (pass.n);
     for (size_t i = 0; i < n; ++i)
     {
+        if (i + lead < n)
+            planSample (i + lead);
         // The lines are written after this loop, and the other stages' rings at the start of the
         // next pass, each where it was last written a whole ring ago. At high rates, with both
         // engines' rings, that memory has long left the cache, and stores that miss it soon hold
@@ -198,48 +203,50 @@ inline void Network::run (Pass& pass, const Settings& from, Prefetch&& prefetchO
             prefetchWrites (int32_t (i));
             prefetchOthers (int32_t (i));
         }
-        const float frozen = pass.freeze[i];
         float dampCoef = settledCoef;
         if constexpr (ramped)
             dampCoef = dsp::interpolate (from.dampCoef, settledCoef, pass.ramp[i]);
         V a[parts], b[parts];
         dsp::readPairs (memory, lineRead[i].older, a, b);
 
-        V o[parts];
         for (size_t g = 0; g < parts; ++g)
         {
             const V y = a[g] + load<V> (lineRead[i].frac + g * width) * (b[g] - a[g]);
             state[g] += (y - state[g]) * dampCoef;
-            // Frozen, the damping is bypassed so the held tail keeps its brightness.
-            o[g] = state[g] + frozen * (y - state[g]);
+            // Frozen, the damping is bypassed so the held tail keeps its brightness. Unfrozen,
+            // that adds nothing: the state is never a negative zero.
+            V out = state[g];
+            if constexpr (freezing)
+                out += pass.freeze[i] * (y - state[g]);
+            store (outRows[i].data() + g * width, out);
         }
-        dsp::mixHadamard (o);
-        for (size_t g = 0; g < parts; ++g)
-            store (mixRows[i].data() + g * width, o[g]);
     }
     for (size_t g = 0; g < parts; ++g)
         store (damped.data() + g * width, state[g]);
-
-    transposeMixes<V> (pass);
+    plan.keepPhases (lfoPhase.data());
 }
 
 template <typename V>
-inline void Network::transposeMixes (Pass& pass) noexcept
+inline void Network::mix (Pass& pass) noexcept
 {
-    using dsp::load;
+    using dsp::store;
+    constexpr size_t width = dsp::lanesOf<V>;
     const auto n = size_t (pass.n);
-    for (size_t first = 0; first < n; first += numLines)
-        dsp::transposeEight<V> (mixRows.data(), mixRuns.data(), first);
-    // The tail outputs are the two mixes that feed lines 1 and 2.
-    for (size_t i = 0; i < n; i += dsp::lanesOf<V>)
+    for (size_t first = 0; first < n; first += width)
     {
-        dsp::store (pass.tailL.data() + i, load<V> (mixRuns[1].data() + i) * tables::hadamardNorm);
-        dsp::store (pass.tailR.data() + i, load<V> (mixRuns[2].data() + i) * tables::hadamardNorm);
+        V mixed[numLines];
+        dsp::rowsToLines (outRows.data(), first, mixed);
+        dsp::mixHadamard (mixed);
+        for (size_t j = 0; j < numLines; ++j)
+            store (mixRuns[j].data() + first, mixed[j]);
+        // The tail outputs are the two mixes that feed lines 1 and 2.
+        store (pass.tailL.data() + first, mixed[1] * tables::hadamardNorm);
+        store (pass.tailR.data() + first, mixed[2] * tables::hadamardNorm);
     }
 }
 
-template <typename V, bool withShimmer, bool ramped>
-inline void Network::write (const Pass& pass, const Settings& from) noexcept
+template <typename V, bool withShimmer, bool ramped, bool freezing>
+inline void Network::writeLines (const Pass& pass, const Settings& from) noexcept
 {
     using dsp::load;
     constexpr int width = dsp::lanesOf<V>;
@@ -271,9 +278,13 @@ inline void Network::write (const Pass& pass, const Settings& from) noexcept
                 to[i] = next;
             }
         }
+        // Unfrozen, the loop gain is the feedback alone (loop + 0 * gap is loop).
+        const float thawedGain = loop * tables::hadamardNorm;
         for (; i + width <= n; i += width)
         {
-            const V gain = (loop + load<V> (freeze + i) * gap) * tables::hadamardNorm;
+            V gain = dsp::splat<V> (thawedGain);
+            if constexpr (freezing)
+                gain = (loop + load<V> (freeze + i) * gap) * tables::hadamardNorm;
             V next = gain * load<V> (mixed + i) + feed * load<V> (side + i);
             if constexpr (withShimmer)
                 next += sign * load<V> (shimmer + i);

@@ -6,8 +6,9 @@ namespace verb
 {
 void Output::prepare (double sampleRate)
 {
-    dcL.coef = dsp::lowPassCoefficient (tables::dcBlockHz, float (sampleRate));
-    dcR.coef = dcL.coef;
+    const float coef = dsp::lowPassCoefficient (tables::dcBlockHz, float (sampleRate));
+    dcL.setCoefficient (coef);
+    dcR.setCoefficient (coef);
 }
 
 void Output::apply (const Voicing& v) noexcept

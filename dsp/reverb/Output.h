@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/Simd.h"
+#include "dsp/reverb/LowPassGroups.h"
 #include "dsp/reverb/Pass.h"
 #include "dsp/reverb/Voicing.h"
 
@@ -26,7 +27,11 @@ public:
     void apply (const Voicing& v) noexcept;
     const Settings& settings() const noexcept { return now; }
     // The DC blocker as prepare leaves it.
-    void restart() noexcept { dcL.state = dcR.state = 0.0f; }
+    void restart() noexcept
+    {
+        dcL.reset();
+        dcR.reset();
+    }
 
     // Whether the early reflections are heard in the block at all.
     template <bool ramped>
@@ -40,9 +45,11 @@ public:
     [[gnu::always_inline]] inline void run (Pass& pass, const Settings& from, float* outL, float* outR) noexcept;
 
 private:
-    OnePole dcL, dcR;
+    // The DC blocker is the signal less its low-passed self.
+    LowPassGroups dcL, dcR;
     Settings now;
     float shimmerLevel = 0.0f;
+    Pass::Run lowL {}, lowR {};
 };
 
 template <typename V, bool withShimmer, bool ramped>
@@ -77,20 +84,24 @@ inline void Output::run (Pass& pass, const Settings& from, float* outL, float* o
         store (tailR + i, yR);
     }
 
-    float stateL = dcL.state, stateR = dcR.state;
-    const float dcCoef = dcL.coef;
-    for (size_t i = 0; i < n; ++i)
+    dcL.run<V> (tailL, lowL.data(), int (n));
+    dcR.run<V> (tailR, lowR.data(), int (n));
+    size_t i = 0;
+    if constexpr (! ramped)
+    {
+        for (; i + dsp::lanesOf<V> <= n; i += dsp::lanesOf<V>)
+        {
+            store (outL + i, (load<V> (tailL + i) - load<V> (lowL.data() + i)) * makeUpGain);
+            store (outR + i, (load<V> (tailR + i) - load<V> (lowR.data() + i)) * makeUpGain);
+        }
+    }
+    for (; i < n; ++i)
     {
         float makeUp = makeUpGain;
         if constexpr (ramped)
             makeUp = dsp::interpolate (from.makeUp, makeUpGain, pass.ramp[i]);
-        const float yL = tailL[i], yR = tailR[i];
-        stateL += (yL - stateL) * dcCoef;
-        stateR += (yR - stateR) * dcCoef;
-        outL[i] = (yL - stateL) * makeUp;
-        outR[i] = (yR - stateR) * makeUp;
+        outL[i] = (tailL[i] - lowL[i]) * makeUp;
+        outR[i] = (tailR[i] - lowR[i]) * makeUp;
     }
-    dcL.state = stateL;
-    dcR.state = stateR;
 }
 } // namespace verb

@@ -23,6 +23,9 @@ struct Pass
     int n = 0; // samples in this pass
     bool settled = false; // the glides hold still throughout, so their runs are constant
 
+    // Nothing freezes anywhere in the pass: the freeze amount is exactly 0 throughout.
+    bool thawed() const noexcept { return settled && freeze[0] == 0.0f; }
+
     // The glides: pre-delay (samples; only while they move), freeze amount, size factor, gravity.
     Run predelay {}, freeze {}, size {}, gravity {};
     // The input as the network takes it: pre-delayed, then diffused, then pulled toward the

@@ -11,17 +11,18 @@ using namespace tables;
 void Shimmer::prepare (double sampleRate)
 {
     window = std::max (int32_t (shimmerWindowSeconds * sampleRate), int32_t (1));
-    line.resize (window + shimmerRingPad);
+    line.resize (window + chunkCapacity + shimmerRingPad);
     step = 1.0f / float (window);
     const auto fs = float (sampleRate);
-    highPass.coef = dsp::lowPassCoefficient (shimmerHighPassHz, fs);
-    lowPass.coef = dsp::lowPassCoefficient (shimmerLowPassHz, fs);
+    highPass.setCoefficient (dsp::lowPassCoefficient (shimmerHighPassHz, fs));
+    lowPass.setCoefficient (dsp::lowPassCoefficient (shimmerLowPassHz, fs));
 }
 
 void Shimmer::restart() noexcept
 {
     phaseNow = 0.0f;
-    highPass.state = lowPass.state = 0.0f;
+    highPass.reset();
+    lowPass.reset();
 }
 
 void Shimmer::apply (const Voicing& v) noexcept

@@ -4,6 +4,7 @@
 #include "dsp/LinearRamp.h"
 #include "dsp/Ring.h"
 #include "dsp/Simd.h"
+#include "dsp/reverb/LowPassGroups.h"
 #include "dsp/reverb/Pass.h"
 #include "dsp/reverb/Voicing.h"
 
@@ -67,7 +68,7 @@ private:
     float loopGain = 0.0f;
     float phaseNow = 0.0f, step = 0.0f;
     int32_t window = 1;
-    OnePole highPass, lowPass;
+    LowPassGroups highPass, lowPass;
     FractionalRead headA {}, headB {};
     Pass::Run windowA {}, windowB {};
 };
@@ -77,38 +78,36 @@ inline void Shimmer::planHeads (int n) noexcept
 {
     using dsp::load;
     using dsp::store;
-    const float length = float (window);
+    using Ints = typename dsp::IntsOf<V>::type;
+    // The pitch shifter's ramp, one step a sample; the rest follows from it, a vector at a time.
     float ramp = phaseNow;
     for (size_t i = 0; i < size_t (n); ++i)
     {
         ramp += step;
         if (ramp >= 1.0f)
             ramp -= 1.0f;
-        const float u = ramp;
-        float v = u + 0.5f;
-        if (v >= 1.0f)
-            v -= 1.0f;
-        // Half turns: the windows are sin (pi u) squared.
-        windowA[i] = 0.5f * u;
-        windowB[i] = 0.5f * v;
-
-        // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
-        // speed: an octave up. The heads are half a window apart and their squared-sine windows
-        // sum to 1, so each head jumps back to the far end exactly where its window is zero.
-        const float delayA = (1.0f - u) * length + 1.0f;
-        const float delayB = (1.0f - v) * length + 1.0f;
-        headA.whole[i] = int32_t (delayA);
-        headA.frac[i] = delayA - float (headA.whole[i]);
-        headB.whole[i] = int32_t (delayB);
-        headB.frac[i] = delayB - float (headB.whole[i]);
+        windowA[i] = ramp;
     }
     phaseNow = ramp;
 
-    // The windows, a vector of samples at a time.
+    const float length = float (window);
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
-        const V sineA = dsp::sineOfTurn (load<V> (windowA.data() + i));
-        const V sineB = dsp::sineOfTurn (load<V> (windowB.data() + i));
+        const V u = load<V> (windowA.data() + i);
+        V v = u + 0.5f;
+        v = v >= 1.0f ? v - 1.0f : v;
+        // Each head's delay shrinks by one sample per sample, so it reads at twice the writing
+        // speed: an octave up. The heads are half a window apart and their squared-sine windows
+        // sum to 1, so each head jumps back to the far end exactly where its window is zero.
+        const V delayA = (1.0f - u) * length + 1.0f;
+        const V delayB = (1.0f - v) * length + 1.0f;
+        const Ints wholeA = __builtin_convertvector (delayA, Ints), wholeB = __builtin_convertvector (delayB, Ints);
+        store (headA.whole.data() + i, wholeA);
+        store (headA.frac.data() + i, delayA - __builtin_convertvector (wholeA, V));
+        store (headB.whole.data() + i, wholeB);
+        store (headB.frac.data() + i, delayB - __builtin_convertvector (wholeB, V));
+        // Half turns: the windows are sin (pi u) squared.
+        const V sineA = dsp::sineOfTurn (0.5f * u), sineB = dsp::sineOfTurn (0.5f * v);
         store (windowA.data() + i, sineA * sineA);
         store (windowB.data() + i, sineB * sineB);
     }
@@ -123,29 +122,30 @@ inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
     const int n = pass.n;
     planHeads<V> (n);
 
-    float* const ring = line.buffer.data();
+    // The pass goes into the ring first: each head reads at least a sample behind the sample it
+    // plays, and the ring holds a pass more than the longest delay, so no read of the pass
+    // reaches what the pass writes after it.
+    const int32_t first = line.write;
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+        store (pass.scratch.data() + i, (load<V> (pass.tailL.data() + i) + load<V> (pass.tailR.data() + i)) * 0.5f);
+    line.pushRun (pass.scratch.data(), n);
+
+    const float* const ring = line.buffer.data();
     const int32_t mask = line.mask;
-    int32_t write = line.write;
-    float hp = highPass.state, lp = lowPass.state;
-    const float hpCoef = highPass.coef, lpCoef = lowPass.coef;
-    const float* const tailL = pass.tailL.data();
-    const float* const tailR = pass.tailR.data();
     float* const out = pass.shimmerOut.data();
     for (size_t i = 0; i < size_t (n); ++i)
     {
-        ring[write] = (tailL[i] + tailR[i]) * 0.5f;
-        write = (write + 1) & mask;
-        const float headAOut = dsp::readLinear (ring, mask, write, headA.whole[i], headA.frac[i]);
-        const float headBOut = dsp::readLinear (ring, mask, write, headB.whole[i], headB.frac[i]);
-        const float shifted = windowA[i] * headAOut + windowB[i] * headBOut;
-        hp += (shifted - hp) * hpCoef;
-        const float y1 = shifted - hp; // high-passed: no octave-up rumble
-        lp += (y1 - lp) * lpCoef;
-        out[i] = lp;
+        const int32_t written = (first + int32_t (i) + 1) & mask;
+        const float headAOut = dsp::readLinear (ring, mask, written, headA.whole[i], headA.frac[i]);
+        const float headBOut = dsp::readLinear (ring, mask, written, headB.whole[i], headB.frac[i]);
+        out[i] = windowA[i] * headAOut + windowB[i] * headBOut;
     }
-    line.write = write;
-    highPass.state = hp;
-    lowPass.state = lp;
+    // Band-limited: high-passed (the shifted signal less its low-passed self), so there is no
+    // octave-up rumble, then low-passed.
+    highPass.run<V> (out, pass.scratch.data(), n);
+    for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
+        store (pass.scratch.data() + i, load<V> (out + i) - load<V> (pass.scratch.data() + i));
+    lowPass.run<V> (pass.scratch.data(), out, n);
 
     // The saturation, and what goes back into the loop: frozen, the shimmer stops feeding it so
     // the held tail does not keep climbing.

@@ -113,15 +113,15 @@ inline int32_t Taps::feed (dsp::Ring& ring, Pass& pass) noexcept
 template <typename V, bool ramped>
 inline void Taps::sumEarly (Pass& pass, const Settings& from) noexcept
 {
-    using dsp::sumTaps;
+    using Sum = dsp::TapSum<V, tables::numEarly>;
     const int n = pass.n;
-    sumTaps<V> (erLine, earlyFirst, n, now.early.tap, now.early.gainL, pass.earlyL.data());
-    sumTaps<V> (erLine, earlyFirst, n, now.early.tap, now.early.gainR, pass.earlyR.data());
+    dsp::sumTaps (erLine, earlyFirst, n, Sum { now.early.tap, now.early.gainL, pass.earlyL.data() },
+                  Sum { now.early.tap, now.early.gainR, pass.earlyR.data() });
     // Taps that move would jump through the signal: the old set fades out instead.
     if (ramped && earlyMoving)
     {
-        sumTaps<V> (erLine, earlyFirst, n, from.early.tap, from.early.gainL, fadingL.data());
-        sumTaps<V> (erLine, earlyFirst, n, from.early.tap, from.early.gainR, fadingR.data());
+        dsp::sumTaps (erLine, earlyFirst, n, Sum { from.early.tap, from.early.gainL, fadingL.data() },
+                      Sum { from.early.tap, from.early.gainR, fadingR.data() });
         dsp::crossfadeInto<V> (pass.earlyL.data(), fadingL.data(), pass.ramp.data(), n);
         dsp::crossfadeInto<V> (pass.earlyR.data(), fadingR.data(), pass.ramp.data(), n);
     }
@@ -132,25 +132,26 @@ inline void Taps::pullByGravity (Pass& pass, const Settings& from) noexcept
 {
     using dsp::load;
     using dsp::store;
-    using dsp::sumTaps;
+    using Sum = dsp::TapSum<V, tables::numGravityTaps>;
     const int n = pass.n;
     const auto* const gravity = pass.gravity.data();
     // The taps are summed only for the samples where the gravity amount is audible; the amount
-    // glides per sample, so the gate is per sample too.
-    if (std::any_of (gravity, gravity + n, [] (float g) { return g > tables::gravityGate; }))
+    // glides per sample, so the gate is per sample too. Where the glides hold, one sample tells.
+    const int span = pass.settled ? 1 : n;
+    if (std::any_of (gravity, gravity + span, [] (float g) { return g > tables::gravityGate; }))
     {
-        sumTaps<V> (gravityLine, gravityFirst, n, now.gravity.tapA, gravityGain, gravityL.data());
-        sumTaps<V> (gravityLine, gravityFirst, n, now.gravity.tapB, gravityGain, gravityR.data());
+        dsp::sumTaps (gravityLine, gravityFirst, n, Sum { now.gravity.tapA, gravityGain, gravityL.data() },
+                      Sum { now.gravity.tapB, gravityGain, gravityR.data() });
         if (ramped && gravityMoving)
         {
-            sumTaps<V> (gravityLine, gravityFirst, n, from.gravity.tapA, gravityGain, fadingL.data());
-            sumTaps<V> (gravityLine, gravityFirst, n, from.gravity.tapB, gravityGain, fadingR.data());
+            dsp::sumTaps (gravityLine, gravityFirst, n, Sum { from.gravity.tapA, gravityGain, fadingL.data() },
+                          Sum { from.gravity.tapB, gravityGain, fadingR.data() });
             dsp::crossfadeInto<V> (gravityL.data(), fadingL.data(), pass.ramp.data(), n);
             dsp::crossfadeInto<V> (gravityR.data(), fadingR.data(), pass.ramp.data(), n);
         }
     }
     // At 0 gravity leaves the input as it is.
-    if (! std::any_of (gravity, gravity + n, [] (float g) { return g != 0.0f; }))
+    if (! std::any_of (gravity, gravity + span, [] (float g) { return g != 0.0f; }))
         return;
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
