@@ -67,28 +67,27 @@ namespace
 
 void Ducker::prepare (double sampleRate)
 {
-    attack = dsp::fallCoefficient (duckAttackSeconds, sampleRate);
-    release = dsp::fallCoefficient (duckReleaseSeconds, sampleRate);
+    attack = dsp::fallCoefficient<double> (duckAttackSeconds, sampleRate);
+    release = dsp::fallCoefficient<double> (duckReleaseSeconds, sampleRate);
     reset();
 }
 
 void Ducker::reset() noexcept
 {
-    env = 0.0f;
+    env = {};
     gain = 1.0;
 }
 
 bool Ducker::process (const float* keyLeft, const float* keyRight, float* gains, int numSamples, float depth) noexcept
 {
     auto followed = envelope();
-    for (int i = 0; i < numSamples; ++i)
-        gains[i] = followed.follow (keyLeft[i], keyRight[i]);
+    followed.followAll (keyLeft, keyRight, gains, numSamples);
     return process (followed, gains, numSamples, depth);
 }
 
 bool Ducker::process (const Envelope& followed, float* gains, int numSamples, float depth) noexcept
 {
-    env = followed.level;
+    env = followed.state;
     const float loudest = followed.loudest;
     const float depthDb = depth * duckDepthDb;
     if (depthDb == 0.0f || loudest * overFloor <= 1.0f)

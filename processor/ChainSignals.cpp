@@ -89,7 +89,6 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
     const float* const inL = silent ? dryL : buffer.getReadPointer (0);
     const float* const inR = silent ? dryR : buffer.getReadPointer (numInputs > 1 ? 1 : 0);
 
-    // The envelope's chain of one step a sample sets the pace: the rest rides along with it.
     dsp::SquareSums squares;
     Float4 peak {};
     float tailPeak = 0.0f;
@@ -104,8 +103,6 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
             store (dryR + part, heard (r));
         }
         squares.addEight (dryL + i, dryR + i);
-        for (int k = i; k < i + 8; ++k)
-            keyEnvelopes[k] = duckKey.follow (dryL[k], dryR[k]);
     }
     for (; i < n; ++i)
     {
@@ -113,8 +110,8 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
         dryL[i] = heard (inL[i]);
         dryR[i] = heard (inR[i]);
         squares.addOne (dryL[i], dryR[i]);
-        keyEnvelopes[i] = duckKey.follow (dryL[i], dryR[i]);
     }
+    duckKey.followAll (dryL, dryR, keyEnvelopes, n);
     // The peak of the input as it came: a mono input's one channel.
     return { silent ? 0.0f : std::max ({ peak[0], peak[1], peak[2], peak[3], tailPeak }), squares.meanOver (n) };
 }

@@ -17,7 +17,7 @@ struct ShapingProbe
     static float envelopeOf (const Gate& gate) { return gate.env; }
     static int32_t holdLeftOf (const Gate& gate) { return gate.hold; }
     static float gainOf (const Ducker& ducker) { return float (ducker.gain); }
-    static float envelopeOf (const Ducker& ducker) { return ducker.env; }
+    static float envelopeOf (const Ducker& ducker) { return float (ducker.env.level); }
     static double phaseOf (const ReverseTail& reverse) { return reverse.grainPhase; }
 };
 } // namespace wet

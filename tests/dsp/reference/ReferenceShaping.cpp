@@ -35,9 +35,9 @@ void ReferenceShaping::prepare (double sr, float width)
     gateEnv = gateGain = 0.0f;
     gateHold = 0;
 
-    duckAttack = float (std::exp (-1.0 / (duckAttackSeconds * sr)));
-    duckRelease = float (std::exp (-1.0 / (duckReleaseSeconds * sr)));
-    duckEnv = 0.0f;
+    duckAttack = std::exp (-1.0 / (duckAttackSeconds * sr));
+    duckRelease = std::exp (-1.0 / (duckReleaseSeconds * sr));
+    duckEnv = 0.0;
     duckGain = 1.0;
     widthRamp.reset (sr, widthRampSeconds, width);
 }
@@ -157,7 +157,7 @@ void ReferenceShaping::process (float* wetL, float* wetR, const float* dryL, con
         duckEnv = key + (duckEnv - key) * (key > duckEnv ? duckAttack : duckRelease);
 
         double amount = 0.0;
-        if (duckEnv > 0.0f)
+        if (duckEnv > 0.0)
         {
             const double envDb = std::max (20.0 * std::log10 (double (duckEnv)), -100.0);
             amount = std::clamp ((envDb - duckFloorDb) / duckRangeDb, 0.0, 1.0);

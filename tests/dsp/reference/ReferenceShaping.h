@@ -50,7 +50,7 @@ private:
     int32_t gateHold = 0;
 
     // Duck and width.
-    float duckEnv = 0.0f, duckAttack = 0.0f, duckRelease = 0.0f;
+    double duckEnv = 0.0, duckAttack = 0.0, duckRelease = 0.0; // in double, as the ducker keeps its envelope
     double duckGain = 1.0;
     Ramp widthRamp;
 };
