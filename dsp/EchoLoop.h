@@ -238,14 +238,49 @@ template <typename W, bool digital, int wear>
     constexpr int perVector = Shapes<W>::lanes / 2;
     padFrom (pass.unsaturated + n, Double2 {});
     padFrom (pass.noise + n, Double2 {});
-    const auto saturated = [&] (int i) {
-        W y = saturate<digital> (load<W> (pass.unsaturated + i), b.drive, b.inverseDrive);
+    const auto hissed = [&] (W y, int i) {
         if constexpr (wear != 0)
             y += load<W> (pass.noise + i) * b.hiss;
         return y;
     };
-    for (int i = 0; i < n; i += 2 * perVector)
-        storeApart (saturated (i), saturated (i + perVector), pass.loopLeft + i, pass.loopRight + i);
+    if constexpr (digital)
+    {
+        for (int i = 0; i < n; i += 2 * perVector)
+            storeApart (hissed (saturate<true> (load<W> (pass.unsaturated + i), b.drive, b.inverseDrive), i),
+                        hissed (saturate<true> (load<W> (pass.unsaturated + i + perVector), b.drive, b.inverseDrive), i + perVector),
+                        pass.loopLeft + i, pass.loopRight + i);
+    }
+    else
+    {
+        // The tanh in single precision, twice as many lanes a vector: what it gives goes into the
+        // rings as floats in any case, within a few units of their last place of the double's.
+        using Floats = typename Shapes<W>::Floats;
+        using WideFloats = typename Shapes<W>::WideFloats;
+        for (int i = 0; i < n; i += 2 * perVector)
+        {
+            const Floats first = convert<Floats> (load<W> (pass.unsaturated + i) * b.drive);
+            const Floats second = convert<Floats> (load<W> (pass.unsaturated + i + perVector) * b.drive);
+            WideFloats both;
+            if constexpr (Shapes<W>::lanes == 4)
+                both = __builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7);
+            else
+                both = __builtin_shufflevector (first, second, 0, 1, 2, 3);
+            const WideFloats t = dsp::tanhApprox (both);
+            Floats low, high;
+            if constexpr (Shapes<W>::lanes == 4)
+            {
+                low = __builtin_shufflevector (t, t, 0, 1, 2, 3);
+                high = __builtin_shufflevector (t, t, 4, 5, 6, 7);
+            }
+            else
+            {
+                low = __builtin_shufflevector (t, t, 0, 1);
+                high = __builtin_shufflevector (t, t, 2, 3);
+            }
+            storeApart (hissed (convert<W> (low) * b.inverseDrive, i), hissed (convert<W> (high) * b.inverseDrive, i + perVector),
+                        pass.loopLeft + i, pass.loopRight + i);
+        }
+    }
 }
 
 // The same across a block whose settings ramp: every coefficient moves sample by sample, and a
