@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -53,11 +54,16 @@ template <typename V>
     return v;
 }
 
-// A vector's lanes in another type, each converted as a scalar would be.
+// A vector's lanes in another type, each converted as a scalar would be. Four floats or
+// integers to four doubles are written lane by lane: GCC 12 widens them with
+// __builtin_convertvector in two halves, where, written so, AVX does it in one instruction.
 template <typename To, typename From>
 [[gnu::always_inline]] inline To convert (From v) noexcept
 {
-    return __builtin_convertvector (v, To);
+    if constexpr (std::is_same_v<To, dsp::Double4> && (std::is_same_v<From, dsp::Float4> || std::is_same_v<From, dsp::Int4>))
+        return To { double (v[0]), double (v[1]), double (v[2]), double (v[3]) };
+    else
+        return __builtin_convertvector (v, To);
 }
 
 constexpr int roundUp (int n, int step) { return (n + step - 1) / step * step; }
