@@ -60,6 +60,42 @@ namespace
         return scale * polynomial ((y - whole) * ln2, expCoefs);
     }
 
+    // The glide toward each sample's target, gain += (target - gain) * glide, as g = g keep + target
+    // glide. Its chain from sample to sample would cost a multiply and an add each; four samples a
+    // step instead, from the gain before them and the powers of keep: within the four, each sample
+    // adds its scaled target to the one before times keep (x + keep x<<1, then + keep^2 x<<2),
+    // leaving only gain keep^j plus that on the chain. Writes the gains over the targets and
+    // returns the last.
+    double glideToward (float* gains, int numSamples, double g) noexcept
+    {
+        using dsp::Double2;
+        using dsp::Float2;
+        constexpr auto glide = double (duckGainGlide);
+        constexpr double keep = 1.0 - glide, keep2 = keep * keep, keep3 = keep2 * keep, keep4 = keep2 * keep2;
+        constexpr Double2 powers01 { keep, keep2 }, powers23 { keep3, keep4 };
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const Double2 x01 = __builtin_convertvector (dsp::load<Float2> (gains + i), Double2) * glide;
+            const Double2 x23 = __builtin_convertvector (dsp::load<Float2> (gains + i + 2), Double2) * glide;
+            const Double2 y01 = x01 + keep * __builtin_shufflevector (Double2 {}, x01, 0, 2);
+            const Double2 y23 = x23 + keep * __builtin_shufflevector (x01, x23, 1, 2);
+            const Double2 z23 = y23 + keep2 * y01;
+            const Double2 from = dsp::splat<Double2> (g);
+            const Double2 g01 = powers01 * from + y01;
+            const Double2 g23 = powers23 * from + z23;
+            g = g23[1];
+            dsp::store (gains + i, __builtin_convertvector (g01, Float2));
+            dsp::store (gains + i + 2, __builtin_convertvector (g23, Float2));
+        }
+        for (; i < numSamples; ++i)
+        {
+            g = g * keep + double (gains[i]) * glide;
+            gains[i] = float (g);
+        }
+        return g;
+    }
+
     // Below this the glide has reached its target for any ear (some 180 dB down); it is put there,
     // so that a settled gain is exactly the target and a block can see that nothing moves.
     constexpr double settled = 1.0e-9;
@@ -126,19 +162,10 @@ bool Ducker::process (const Envelope& followed, float* gains, int numSamples, fl
         }
     }
 
-    // The glide toward each sample's target: gain += (target - gain) * glide, written as one multiply
-    // and one add on the gain so the chain from sample to sample is short.
-    constexpr auto glide = double (duckGainGlide);
-    constexpr double keep = 1.0 - glide;
     if (numSamples < 1)
         return false;
     const double lastTarget = gains[numSamples - 1];
-    double g = gain;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        g = g * keep + double (gains[i]) * glide;
-        gains[i] = float (g);
-    }
+    const double g = glideToward (gains, numSamples, gain);
     gain = std::abs (g - lastTarget) < settled ? lastTarget : g;
     return false;
 }
