@@ -15,6 +15,21 @@ namespace
 {
     constexpr double pi = dsp::pi<double>;
 
+    // Left and right side by side, four frames a step.
+    void interleave (const float* left, const float* right, StereoFrame* frames, int32_t n) noexcept
+    {
+        using dsp::Float4;
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto l = dsp::load<Float4> (left + i), r = dsp::load<Float4> (right + i);
+            dsp::store (frames + i, __builtin_shufflevector (l, r, 0, 4, 1, 5));
+            dsp::store (frames + i + 2, __builtin_shufflevector (l, r, 2, 6, 3, 7));
+        }
+        for (; i < n; ++i)
+            frames[i] = StereoFrame { left[i], right[i] };
+    }
+
     // A phase one sample on, in [0, 1).
     [[gnu::always_inline]] inline void advance (double& phase, double step) noexcept
     {
@@ -98,15 +113,13 @@ void ReverseTail::record (const float* left, const float* right, int numSamples)
 {
     if (ring.buffer.empty())
         return;
-    // Side by side in runs no longer than the ring, as pushRun takes them.
-    constexpr int32_t run = 256;
-    std::array<StereoFrame, run> frames;
+    // Side by side straight into the ring, up to its end and then from its start (it keeps no
+    // mirrored frames).
     for (int done = 0; done < numSamples;)
     {
-        const int32_t n = std::min ({ numSamples - done, run, ring.length() });
-        for (int32_t i = 0; i < n; ++i)
-            frames[(size_t) i] = StereoFrame { left[done + i], right[done + i] };
-        ring.pushRun (frames.data(), n);
+        const int32_t n = std::min (numSamples - done, ring.length() - ring.write);
+        interleave (left + done, right + done, ring.buffer.data() + ring.write, n);
+        ring.write = (ring.write + n) & ring.mask;
         done += n;
     }
 }
