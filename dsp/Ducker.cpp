@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/FastMath.h"
 #include "dsp/Glide.h"
@@ -38,9 +37,13 @@ namespace
 
     using dsp::polynomial;
 
-    // The duck gain asked for by four envelopes: (envelope / floor)^power, the ratio clamped to
-    // 1 .. rangeRatio, power <= 0; as 2^(power log2 x), within about 2e-7 of the exact value.
-    [[gnu::always_inline]] inline Float4 duckGainOf (Float4 envelope, float power) noexcept
+    // The duck gain asked for by an envelope is (envelope / floor)^power, the ratio clamped to
+    // 1 .. rangeRatio, power <= 0; taken as 2^(power log2 x), within about 2e-7 of the exact value.
+    // The two halves go over a block one after the other: each alone is a chain short enough for
+    // several fours to be under way at once, where the whole was too long for more than two.
+
+    // power log2 x, from four envelopes.
+    [[gnu::always_inline]] inline Float4 duckOctavesOf (Float4 envelope, float power) noexcept
     {
         Float4 x = envelope * overFloor;
         x = x < 1.0f ? dsp::splat<Float4> (1.0f) : (x > rangeRatio ? dsp::splat<Float4> (rangeRatio) : x);
@@ -52,12 +55,32 @@ namespace
         m = high ? m * 0.5f : m;
         octave = high ? octave + 1.0f : octave;
         const Float4 s = (m - 1.0f) / (m + 1.0f);
-        const Float4 y = power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
+        return power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
+    }
 
+    // 2^y, for the y above (at most 0, at least -24 dB's worth).
+    [[gnu::always_inline]] inline Float4 exp2Of (Float4 y) noexcept
+    {
         const Float4 shifted = y + roundingMagicFloat;
         const Float4 whole = shifted - roundingMagicFloat;
         const Float4 scale = std::bit_cast<Float4> ((std::bit_cast<Words> (shifted) + 127u) << 23u);
         return scale * polynomial ((y - whole) * ln2, expCoefs);
+    }
+
+    // Puts f of every four values in their place, the last few through a padded copy.
+    template <typename F>
+    [[gnu::always_inline]] inline void inFours (float* values, int n, F f) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            dsp::store (values + i, f (dsp::load<Float4> (values + i)));
+        if (i < n)
+        {
+            std::array<float, 4> last {};
+            std::copy (values + i, values + n, last.begin());
+            dsp::store (last.data(), f (dsp::load<Float4> (last.data())));
+            std::copy (last.begin(), last.begin() + (n - i), values + i);
+        }
     }
 
     // The glide toward each sample's target, gain += (target - gain) * glide, as g = g keep + target
@@ -140,26 +163,10 @@ bool Ducker::process (const Envelope& followed, float* gains, int numSamples, fl
     }
     else
     {
-        // The gain each sample asks for, from its envelope, four at a time.
+        // The gain each sample asks for, from its envelope.
         const float power = depthDb / duckRangeDb;
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            Float4 envelopes;
-            std::memcpy (&envelopes, gains + i, sizeof (envelopes));
-            const Float4 targets = duckGainOf (envelopes, power);
-            std::memcpy (gains + i, &targets, sizeof (targets));
-        }
-        if (i < numSamples)
-        {
-            std::array<float, 4> last {};
-            std::copy (gains + i, gains + numSamples, last.begin());
-            Float4 envelopes;
-            std::memcpy (&envelopes, last.data(), sizeof (envelopes));
-            const Float4 targets = duckGainOf (envelopes, power);
-            std::memcpy (last.data(), &targets, sizeof (targets));
-            std::copy (last.begin(), last.begin() + (numSamples - i), gains + i);
-        }
+        inFours (gains, numSamples, [power] (Float4 envelopes) { return duckOctavesOf (envelopes, power); });
+        inFours (gains, numSamples, [] (Float4 octaves) { return exp2Of (octaves); });
     }
 
     if (numSamples < 1)
