@@ -27,7 +27,10 @@ namespace
     const auto rangeRatio = float (std::pow (10.0, double (duckRangeDb) / 20.0));
 
     using dsp::roundingMagicFloat;
-    constexpr float sqrt2 = dsp::sqrt2<float>, invLn2 = dsp::invLn2<float>, ln2 = dsp::ln2<float>;
+    constexpr float invLn2 = dsp::invLn2<float>, ln2 = dsp::ln2<float>;
+    // The bits of the float after sqrt 2 / 2, the least m below; the float sqrt 2 is the greatest.
+    constexpr uint32_t lowestMantissa = 0x3F3504F4u;
+    static_assert (std::bit_cast<uint32_t> (dsp::sqrt2<float>) == lowestMantissa - 1 + 0x00800000u);
 
     // ln(m) = 2 atanh(s), s = (m - 1) / (m + 1): 2 s (1 + s^2 / 3 + s^4 / 5 + s^6 / 7), which for m in
     // [1/sqrt 2, sqrt 2] is within 3e-8.
@@ -48,12 +51,12 @@ namespace
         Float4 x = envelope * overFloor;
         x = x < 1.0f ? dsp::splat<Float4> (1.0f) : (x > rangeRatio ? dsp::splat<Float4> (rangeRatio) : x);
 
-        const Words bits = std::bit_cast<Words> (x);
-        Float4 m = std::bit_cast<Float4> ((bits & 0x007FFFFFu) | 0x3F800000u); // [1, 2)
-        Float4 octave = __builtin_convertvector (Ints (bits >> 23u) - 127, Float4);
-        const auto high = m > sqrt2;
-        m = high ? m * 0.5f : m;
-        octave = high ? octave + 1.0f : octave;
+        // x = 2^octave m, m in (1/sqrt 2, sqrt 2]: with the bits counted from those of the float just
+        // above 1/sqrt 2, the octave and m come out of one subtraction, with no comparison (m then
+        // is the same float as that of halving any mantissa over sqrt 2, bit for bit).
+        const Ints offset = std::bit_cast<Ints> (std::bit_cast<Words> (x) - lowestMantissa);
+        const Float4 m = std::bit_cast<Float4> (std::bit_cast<Words> (offset & 0x007FFFFF) + lowestMantissa);
+        const Float4 octave = __builtin_convertvector (offset >> 23, Float4);
         const Float4 s = (m - 1.0f) / (m + 1.0f);
         return power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
     }
