@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/FastMath.h"
 #include "dsp/Glide.h"
@@ -28,7 +27,10 @@ namespace
     const auto rangeRatio = float (std::pow (10.0, double (duckRangeDb) / 20.0));
 
     using dsp::roundingMagicFloat;
-    constexpr float sqrt2 = dsp::sqrt2<float>, invLn2 = dsp::invLn2<float>, ln2 = dsp::ln2<float>;
+    constexpr float invLn2 = dsp::invLn2<float>, ln2 = dsp::ln2<float>;
+    // The bits of the float after sqrt 2 / 2, the least m below; the float sqrt 2 is the greatest.
+    constexpr uint32_t lowestMantissa = 0x3F3504F4u;
+    static_assert (std::bit_cast<uint32_t> (dsp::sqrt2<float>) == lowestMantissa - 1 + 0x00800000u);
 
     // ln(m) = 2 atanh(s), s = (m - 1) / (m + 1): 2 s (1 + s^2 / 3 + s^4 / 5 + s^6 / 7), which for m in
     // [1/sqrt 2, sqrt 2] is within 3e-8.
@@ -38,26 +40,86 @@ namespace
 
     using dsp::polynomial;
 
-    // The duck gain asked for by four envelopes: (envelope / floor)^power, the ratio clamped to
-    // 1 .. rangeRatio, power <= 0; as 2^(power log2 x), within about 2e-7 of the exact value.
-    [[gnu::always_inline]] inline Float4 duckGainOf (Float4 envelope, float power) noexcept
+    // The duck gain asked for by an envelope is (envelope / floor)^power, the ratio clamped to
+    // 1 .. rangeRatio, power <= 0; taken as 2^(power log2 x), within about 2e-7 of the exact value.
+    // The two halves go over a block one after the other: each alone is a chain short enough for
+    // several fours to be under way at once, where the whole was too long for more than two.
+
+    // power log2 x, from four envelopes.
+    [[gnu::always_inline]] inline Float4 duckOctavesOf (Float4 envelope, float power) noexcept
     {
         Float4 x = envelope * overFloor;
         x = x < 1.0f ? dsp::splat<Float4> (1.0f) : (x > rangeRatio ? dsp::splat<Float4> (rangeRatio) : x);
 
-        const Words bits = std::bit_cast<Words> (x);
-        Float4 m = std::bit_cast<Float4> ((bits & 0x007FFFFFu) | 0x3F800000u); // [1, 2)
-        Float4 octave = __builtin_convertvector (Ints (bits >> 23u) - 127, Float4);
-        const auto high = m > sqrt2;
-        m = high ? m * 0.5f : m;
-        octave = high ? octave + 1.0f : octave;
+        // x = 2^octave m, m in (1/sqrt 2, sqrt 2]: with the bits counted from those of the float just
+        // above 1/sqrt 2, the octave and m come out of one subtraction, with no comparison (m then
+        // is the same float as that of halving any mantissa over sqrt 2, bit for bit).
+        const Ints offset = std::bit_cast<Ints> (std::bit_cast<Words> (x) - lowestMantissa);
+        const Float4 m = std::bit_cast<Float4> (std::bit_cast<Words> (offset & 0x007FFFFF) + lowestMantissa);
+        const Float4 octave = __builtin_convertvector (offset >> 23, Float4);
         const Float4 s = (m - 1.0f) / (m + 1.0f);
-        const Float4 y = power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
+        return power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
+    }
 
+    // 2^y, for the y above (at most 0, at least -24 dB's worth).
+    [[gnu::always_inline]] inline Float4 exp2Of (Float4 y) noexcept
+    {
         const Float4 shifted = y + roundingMagicFloat;
         const Float4 whole = shifted - roundingMagicFloat;
         const Float4 scale = std::bit_cast<Float4> ((std::bit_cast<Words> (shifted) + 127u) << 23u);
         return scale * polynomial ((y - whole) * ln2, expCoefs);
+    }
+
+    // Puts f of every four values in their place, the last few through a padded copy.
+    template <typename F>
+    [[gnu::always_inline]] inline void inFours (float* values, int n, F f) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            dsp::store (values + i, f (dsp::load<Float4> (values + i)));
+        if (i < n)
+        {
+            std::array<float, 4> last {};
+            std::copy (values + i, values + n, last.begin());
+            dsp::store (last.data(), f (dsp::load<Float4> (last.data())));
+            std::copy (last.begin(), last.begin() + (n - i), values + i);
+        }
+    }
+
+    // The glide toward each sample's target, gain += (target - gain) * glide, as g = g keep + target
+    // glide. Its chain from sample to sample would cost a multiply and an add each; four samples a
+    // step instead, from the gain before them and the powers of keep: within the four, each sample
+    // adds its scaled target to the one before times keep (x + keep x<<1, then + keep^2 x<<2),
+    // leaving only gain keep^j plus that on the chain. Writes the gains over the targets and
+    // returns the last.
+    double glideToward (float* gains, int numSamples, double g) noexcept
+    {
+        using dsp::Double2;
+        using dsp::Float2;
+        constexpr auto glide = double (duckGainGlide);
+        constexpr double keep = 1.0 - glide, keep2 = keep * keep, keep3 = keep2 * keep, keep4 = keep2 * keep2;
+        constexpr Double2 powers01 { keep, keep2 }, powers23 { keep3, keep4 };
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const Double2 x01 = __builtin_convertvector (dsp::load<Float2> (gains + i), Double2) * glide;
+            const Double2 x23 = __builtin_convertvector (dsp::load<Float2> (gains + i + 2), Double2) * glide;
+            const Double2 y01 = x01 + keep * __builtin_shufflevector (Double2 {}, x01, 0, 2);
+            const Double2 y23 = x23 + keep * __builtin_shufflevector (x01, x23, 1, 2);
+            const Double2 z23 = y23 + keep2 * y01;
+            const Double2 from = dsp::splat<Double2> (g);
+            const Double2 g01 = powers01 * from + y01;
+            const Double2 g23 = powers23 * from + z23;
+            g = g23[1];
+            dsp::store (gains + i, __builtin_convertvector (g01, Float2));
+            dsp::store (gains + i + 2, __builtin_convertvector (g23, Float2));
+        }
+        for (; i < numSamples; ++i)
+        {
+            g = g * keep + double (gains[i]) * glide;
+            gains[i] = float (g);
+        }
+        return g;
     }
 
     // Below this the glide has reached its target for any ear (some 180 dB down); it is put there,
@@ -103,41 +165,16 @@ bool Ducker::process (const Envelope& followed, float* gains, int numSamples, fl
     }
     else
     {
-        // The gain each sample asks for, from its envelope, four at a time.
+        // The gain each sample asks for, from its envelope.
         const float power = depthDb / duckRangeDb;
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            Float4 envelopes;
-            std::memcpy (&envelopes, gains + i, sizeof (envelopes));
-            const Float4 targets = duckGainOf (envelopes, power);
-            std::memcpy (gains + i, &targets, sizeof (targets));
-        }
-        if (i < numSamples)
-        {
-            std::array<float, 4> last {};
-            std::copy (gains + i, gains + numSamples, last.begin());
-            Float4 envelopes;
-            std::memcpy (&envelopes, last.data(), sizeof (envelopes));
-            const Float4 targets = duckGainOf (envelopes, power);
-            std::memcpy (last.data(), &targets, sizeof (targets));
-            std::copy (last.begin(), last.begin() + (numSamples - i), gains + i);
-        }
+        inFours (gains, numSamples, [power] (Float4 envelopes) { return duckOctavesOf (envelopes, power); });
+        inFours (gains, numSamples, [] (Float4 octaves) { return exp2Of (octaves); });
     }
 
-    // The glide toward each sample's target: gain += (target - gain) * glide, written as one multiply
-    // and one add on the gain so the chain from sample to sample is short.
-    constexpr auto glide = double (duckGainGlide);
-    constexpr double keep = 1.0 - glide;
     if (numSamples < 1)
         return false;
     const double lastTarget = gains[numSamples - 1];
-    double g = gain;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        g = g * keep + double (gains[i]) * glide;
-        gains[i] = float (g);
-    }
+    const double g = glideToward (gains, numSamples, gain);
     gain = std::abs (g - lastTarget) < settled ? lastTarget : g;
     return false;
 }

@@ -34,8 +34,8 @@ public:
     // Grain length in seconds for a decay time.
     static float grainSeconds (float decaySeconds) noexcept;
 
-    int32_t ringLength() const noexcept { return rings[0].length(); }
-    size_t memoryBytes() const noexcept { return (rings[0].buffer.capacity() + rings[1].buffer.capacity()) * sizeof (float); }
+    int32_t ringLength() const noexcept { return ring.length(); }
+    size_t memoryBytes() const noexcept { return ring.buffer.capacity() * sizeof (dsp::StereoFrame); }
 
 private:
     friend struct ShapingProbe; // the tests' look at the state behind the sound
@@ -57,6 +57,8 @@ private:
     double sampleRate = 48000.0;
     double grainPhase = 0.0; // of the first head, in [0, 1)
     std::array<Head, 2> heads;
-    std::array<dsp::Ring, 2> rings; // written and read in step: both keep the same position
+    // Left and right side by side, as they are always written and read together: one load
+    // fetches both channels at a head.
+    dsp::RingOf<dsp::StereoFrame> ring;
 };
 } // namespace wet
