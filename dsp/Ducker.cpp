@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/FastMath.h"
 #include "dsp/Glide.h"
 #include "dsp/Simd.h"
+#include "dsp/VectorPath.h"
 #include "dsp/WetTables.h"
 
 namespace wet
@@ -17,8 +19,6 @@ using namespace tables;
 namespace
 {
     using dsp::Float4;
-    using Words = dsp::BitsOf<Float4>::type;
-    using Ints = int32_t __attribute__ ((vector_size (16)));
 
     // The amount grows linearly in decibels from the floor over the range, so the gain at depth D dB
     // is 10^(amount D / 20) = (envelope / floor)^(D / range): one power of the envelope, clamped
@@ -42,49 +42,71 @@ namespace
 
     // The duck gain asked for by an envelope is (envelope / floor)^power, the ratio clamped to
     // 1 .. rangeRatio, power <= 0; taken as 2^(power log2 x), within about 2e-7 of the exact value.
-    // The two halves go over a block one after the other: each alone is a chain short enough for
-    // several fours to be under way at once, where the whole was too long for more than two.
 
-    // power log2 x, from four envelopes.
-    [[gnu::always_inline]] inline Float4 duckOctavesOf (Float4 envelope, float power) noexcept
+    // Signed lanes of the same width as F's.
+    template <typename F>
+    using IntsOf = std::conditional_t<sizeof (F) == sizeof (dsp::Int4), dsp::Int4, dsp::Int8>;
+
+    // power log2 x, from a vector of envelopes.
+    template <typename F>
+    [[gnu::always_inline]] inline F duckOctavesOf (F envelope, float power) noexcept
     {
-        Float4 x = envelope * overFloor;
-        x = x < 1.0f ? dsp::splat<Float4> (1.0f) : (x > rangeRatio ? dsp::splat<Float4> (rangeRatio) : x);
+        using W = typename dsp::BitsOf<F>::type;
+        F x = envelope * overFloor;
+        x = x < 1.0f ? dsp::splat<F> (1.0f) : (x > rangeRatio ? dsp::splat<F> (rangeRatio) : x);
 
         // x = 2^octave m, m in (1/sqrt 2, sqrt 2]: with the bits counted from those of the float just
         // above 1/sqrt 2, the octave and m come out of one subtraction, with no comparison (m then
         // is the same float as that of halving any mantissa over sqrt 2, bit for bit).
-        const Ints offset = std::bit_cast<Ints> (std::bit_cast<Words> (x) - lowestMantissa);
-        const Float4 m = std::bit_cast<Float4> (std::bit_cast<Words> (offset & 0x007FFFFF) + lowestMantissa);
-        const Float4 octave = __builtin_convertvector (offset >> 23, Float4);
-        const Float4 s = (m - 1.0f) / (m + 1.0f);
+        const auto offset = std::bit_cast<IntsOf<F>> (std::bit_cast<W> (x) - lowestMantissa);
+        const F m = std::bit_cast<F> (std::bit_cast<W> (offset & 0x007FFFFF) + lowestMantissa);
+        const F octave = __builtin_convertvector (offset >> 23, F);
+        const F s = (m - 1.0f) / (m + 1.0f);
         return power * (octave + (2.0f * s) * polynomial (s * s, atanhCoefs) * invLn2);
     }
 
     // 2^y, for the y above (at most 0, at least -24 dB's worth).
-    [[gnu::always_inline]] inline Float4 exp2Of (Float4 y) noexcept
+    template <typename F>
+    [[gnu::always_inline]] inline F exp2Of (F y) noexcept
     {
-        const Float4 shifted = y + roundingMagicFloat;
-        const Float4 whole = shifted - roundingMagicFloat;
-        const Float4 scale = std::bit_cast<Float4> ((std::bit_cast<Words> (shifted) + 127u) << 23u);
+        using W = typename dsp::BitsOf<F>::type;
+        const F shifted = y + roundingMagicFloat;
+        const F whole = shifted - roundingMagicFloat;
+        const F scale = std::bit_cast<F> ((std::bit_cast<W> (shifted) + 127u) << 23u);
         return scale * polynomial ((y - whole) * ln2, expCoefs);
     }
 
-    // Puts f of every four values in their place, the last few through a padded copy.
-    template <typename F>
-    [[gnu::always_inline]] inline void inFours (float* values, int n, F f) noexcept
+    // Puts f of every vector of values in their place, the last few through a padded copy.
+    template <typename F, typename Op>
+    [[gnu::always_inline]] inline void inVectors (float* values, int n, Op f) noexcept
     {
+        constexpr int lanes = int (sizeof (F) / sizeof (float));
         int i = 0;
-        for (; i + 4 <= n; i += 4)
-            dsp::store (values + i, f (dsp::load<Float4> (values + i)));
+        for (; i + lanes <= n; i += lanes)
+            dsp::store (values + i, f (dsp::load<F> (values + i)));
         if (i < n)
         {
-            std::array<float, 4> last {};
+            std::array<float, lanes> last {};
             std::copy (values + i, values + n, last.begin());
-            dsp::store (last.data(), f (dsp::load<Float4> (last.data())));
+            dsp::store (last.data(), f (dsp::load<F> (last.data())));
             std::copy (last.begin(), last.begin() + (n - i), values + i);
         }
     }
+
+    // The gain each sample asks for, from its envelope, over the block in place: the two halves one
+    // after the other, each alone a chain short enough for several vectors to be under way at once.
+    // Each lane's arithmetic is the same at any width.
+    template <typename F>
+    [[gnu::always_inline]] inline void duckGainsOf (float* gains, int n, float power) noexcept
+    {
+        inVectors<F> (gains, n, [power] (F envelopes) { return duckOctavesOf (envelopes, power); });
+        inVectors<F> (gains, n, [] (F octaves) { return exp2Of (octaves); });
+    }
+
+    void duckGainsPortable (float* gains, int n, float power) noexcept { duckGainsOf<Float4> (gains, n, power); }
+#if VESKA_X86
+    __attribute__ ((target ("avx2"))) void duckGainsAvx2 (float* gains, int n, float power) noexcept { duckGainsOf<dsp::Float8> (gains, n, power); }
+#endif
 
     // The glide toward each sample's target, gain += (target - gain) * glide, as g = g keep + target
     // glide. Its chain from sample to sample would cost a multiply and an add each; four samples a
@@ -131,6 +153,7 @@ void Ducker::prepare (double sampleRate)
 {
     attack = dsp::fallCoefficient<double> (duckAttackSeconds, sampleRate);
     release = dsp::fallCoefficient<double> (duckReleaseSeconds, sampleRate);
+    useAvx2 = dsp::chosenVectorPath() == dsp::VectorPath::avx2;
     reset();
 }
 
@@ -167,8 +190,12 @@ bool Ducker::process (const Envelope& followed, float* gains, int numSamples, fl
     {
         // The gain each sample asks for, from its envelope.
         const float power = depthDb / duckRangeDb;
-        inFours (gains, numSamples, [power] (Float4 envelopes) { return duckOctavesOf (envelopes, power); });
-        inFours (gains, numSamples, [] (Float4 octaves) { return exp2Of (octaves); });
+#if VESKA_X86
+        if (useAvx2)
+            duckGainsAvx2 (gains, numSamples, power);
+        else
+#endif
+            duckGainsPortable (gains, numSamples, power);
     }
 
     if (numSamples < 1)

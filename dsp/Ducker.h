@@ -31,6 +31,7 @@ private:
     friend struct ShapingProbe; // the tests' look at the state behind the sound
 
     double attack = 0.0, release = 0.0;
+    bool useAvx2 = false; // chosen when preparing
     EnvelopeState env;
     // In double precision: a float glide this slow stops short of its target wherever a step falls
     // under half a bit, by up to 1.5e-5 near unity, and where it stops would hang on the last bit of

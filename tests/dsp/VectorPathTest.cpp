@@ -2,6 +2,7 @@
 // to the bit, whatever the settings and the block size. (The reference comparison runs once per
 // path too; see tests/CMakeLists.txt.)
 
+#include "dsp/Ducker.h"
 #include "dsp/Echo.h"
 #include "dsp/ReverbEngine.h"
 #include "dsp/Simd.h"
@@ -115,6 +116,35 @@ TEST (VectorPaths, EchoGivesTheSameBitsOnBothPaths)
             SCOPED_TRACE (testing::Message() << "type " << kEchoTypeNames[size_t (type)] << ", wear " << kWearNames[size_t (wear)]);
             expectSameBits (outs[0], outs[1]);
         }
+}
+
+TEST (VectorPaths, DuckerGivesTheSameGainsOnBothPaths)
+{
+    if (! dsp::cpuHasAvx2())
+        GTEST_SKIP() << onlyThePortablePath;
+
+    // Loud and quiet stretches of noise as the key, so the gains sweep the whole range of ducking.
+    const double rate = 48000.0;
+    auto keyL = noise (size_t (rate), 5), keyR = noise (size_t (rate), 6);
+    for (size_t i = 0; i < keyL.size(); ++i)
+    {
+        const float level = (i / 6000) % 2 == 0 ? 1.0f : 0.003f;
+        keyL[i] *= level;
+        keyR[i] *= level;
+    }
+    for (float depth : { 0.3f, 1.0f })
+    {
+        Render gains[2];
+        for (auto path : { dsp::VectorPath::portable, dsp::VectorPath::avx2 })
+        {
+            wet::Ducker ducker;
+            gains[int (path)] = renderOn (
+                path, keyL, keyR, [&] { ducker.prepare (rate); },
+                [&] (const float* l, const float* r, float* g, float*, int n, size_t) { ducker.process (l, r, g, n, depth); });
+        }
+        SCOPED_TRACE (testing::Message() << "depth " << depth);
+        expectSameBits (gains[0], gains[1]);
+    }
 }
 
 TEST (VectorPaths, TheEnvironmentOrATestCanForceThePortablePath)
