@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "dsp/Simd.h"
 
 namespace wet
 {
@@ -22,8 +25,10 @@ struct DuckEnvelopeState
 class DuckEnvelope
 {
 public:
-    DuckEnvelope (double attackKeeps, double releaseKeeps, DuckEnvelopeState now) noexcept
-        : state (now), attack (attackKeeps), release (releaseKeeps)
+    // avx2: the pairs' loop compiled for AVX2 (the same arithmetic in fewer instructions), where
+    // the CPU has it.
+    DuckEnvelope (double attackKeeps, double releaseKeeps, DuckEnvelopeState now, bool avx2Path) noexcept
+        : state (now), attack (attackKeeps), release (releaseKeeps), avx2 (avx2Path)
     {
     }
 
@@ -43,32 +48,36 @@ public:
     // which the middle two share a slope and only the higher counts. Their offsets come from the
     // keys alone, so only three multiplies, three adds and two comparisons stand between one pair
     // and the next. The first sample of a pair comes off the envelope before it.
-    void followAll (const float* keyLeft, const float* keyRight, float* levels, int n) noexcept
+    void followAll (const float* keyLeft, const float* keyRight, float* levels, int n) noexcept;
+
+    // The same from the keys (keysOf), each overwritten by its envelope.
+    void follow (float* keysThenLevels, int n) noexcept;
+
+    // The key of four samples: the larger magnitude of the two channels.
+    [[gnu::always_inline]] static dsp::Float4 keysOf (dsp::Float4 left, dsp::Float4 right) noexcept
     {
-        int i = 0;
-        if (state.halfway && n > 0)
-            levels[i++] = followOne (keyLeft[0], keyRight[0]);
-        // In locals: the stores into `levels` could otherwise alias the members, which would
-        // then go through memory on every step.
-        double level = state.level;
-        float peak = loudest;
-        for (; i + 2 <= n; i += 2)
-        {
-            const double key1 = keyOf (keyLeft[i], keyRight[i]);
-            const auto first = float (firstOfPair (level, key1));
-            level = secondOfPair (level, key1, keyOf (keyLeft[i + 1], keyRight[i + 1]));
-            levels[i] = first;
-            levels[i + 1] = float (level);
-            peak = std::max (peak, std::max (first, float (level)));
-        }
-        state.level = level;
-        loudest = peak;
-        if (i < n)
-            levels[i] = followOne (keyLeft[i], keyRight[i]);
+        using Words = dsp::BitsOf<dsp::Float4>::type;
+        const auto magnitude = [] (dsp::Float4 x) { return std::bit_cast<dsp::Float4> (std::bit_cast<Words> (x) & 0x7FFFFFFFu); };
+        return larger (magnitude (left), magnitude (right));
     }
 
 private:
-    static double keyOf (float keyLeft, float keyRight) noexcept { return std::max (std::abs (keyLeft), std::abs (keyRight)); }
+    // Whole pairs, from a sample where no pair is halfway.
+    template <int>
+    void followPairs (float* keysThenLevels, int pairs) noexcept;
+    void followPairsPortable (float* keysThenLevels, int pairs) noexcept;
+#if VESKA_X86
+    __attribute__ ((target ("avx2"))) void followPairsAvx2 (float* keysThenLevels, int pairs) noexcept;
+#endif
+
+    // As std::max, on a float or on lanes: the first unless it is below the second.
+    template <typename T>
+    [[gnu::always_inline]] static T larger (T a, T b) noexcept
+    {
+        return a < b ? b : a;
+    }
+
+    [[gnu::always_inline]] static float keyOf (float keyLeft, float keyRight) noexcept { return larger (std::abs (keyLeft), std::abs (keyRight)); }
 
     [[gnu::always_inline]] double firstOfPair (double before, double key) const noexcept
     {
@@ -86,24 +95,10 @@ private:
     }
 
     // One sample: the first of a pair, or the second of one a block began halfway through.
-    float followOne (float keyLeft, float keyRight) noexcept
-    {
-        const double key = keyOf (keyLeft, keyRight);
-        auto& s = state;
-        if (s.halfway)
-            s.level = secondOfPair (s.beforePair, s.firstKey, key);
-        else
-        {
-            s.beforePair = s.level;
-            s.firstKey = key;
-            s.level = firstOfPair (s.level, key);
-        }
-        s.halfway = ! s.halfway;
-        loudest = std::max (loudest, float (s.level));
-        return float (s.level);
-    }
+    float followOne (float keyNow) noexcept;
 
     double attack, release;
+    bool avx2;
     double attackTakes = 1.0 - attack, releaseTakes = 1.0 - release;
     double attackTwice = attack * attack, attackRelease = attack * release, releaseTwice = release * release;
 };

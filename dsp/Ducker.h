@@ -17,7 +17,7 @@ public:
 
     using EnvelopeState = DuckEnvelopeState;
     using Envelope = DuckEnvelope;
-    Envelope envelope() const noexcept { return { attack, release, env }; }
+    Envelope envelope() const noexcept { return { attack, release, env, useAvx2 }; }
 
     // Writes the duck gain of every sample into gains (numSamples long); depth 0..1. True when every
     // gain is exactly 1, so that the caller may skip applying them.

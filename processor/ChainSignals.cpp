@@ -99,8 +99,10 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
         {
             const Float4 l = load<Float4> (inL + part), r = load<Float4> (inR + part);
             peak = louder (louder (peak, l), r);
-            store (dryL + part, heard (l));
-            store (dryR + part, heard (r));
+            const Float4 heardL = heard (l), heardR = heard (r);
+            store (dryL + part, heardL);
+            store (dryR + part, heardR);
+            store (keyEnvelopes + part, wet::DuckEnvelope::keysOf (heardL, heardR));
         }
         squares.addEight (dryL + i, dryR + i);
     }
@@ -110,8 +112,9 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
         dryL[i] = heard (inL[i]);
         dryR[i] = heard (inR[i]);
         squares.addOne (dryL[i], dryR[i]);
+        keyEnvelopes[i] = std::max (std::abs (dryL[i]), std::abs (dryR[i]));
     }
-    duckKey.followAll (dryL, dryR, keyEnvelopes, n);
+    duckKey.follow (keyEnvelopes, n);
     // The peak of the input as it came: a mono input's one channel.
     return { silent ? 0.0f : std::max ({ peak[0], peak[1], peak[2], peak[3], tailPeak }), squares.meanOver (n) };
 }
