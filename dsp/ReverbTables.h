@@ -180,8 +180,9 @@ inline constexpr int32_t shimmerRingPad = 12;
 
 // Samples handled per pass; the tap sums and the network's line writes run across these.
 inline constexpr int chunkCapacity = 256;
-// The tap sums run over up to sixteen samples at a time (a multiple of which chunkCapacity is).
-inline constexpr int tapRun = 16;
+// The tap sums run over up to 32 samples at a time (four eight-float vectors; a multiple of
+// which chunkCapacity is).
+inline constexpr int tapRun = 32;
 // Floats in one cache line: how far apart the prefetches of a run of writes are.
 inline constexpr std::size_t floatsPerCacheLine = 64 / sizeof (float);
 // Room left between the network's lines, so that their write heads do not all fall into the same

@@ -17,10 +17,13 @@
 
 namespace dsp
 {
-// Two sums of taps on one ring, two vectors of samples at a time: the sums staying in registers
-// across the taps and each sample's sum taking its taps in order. Each tap reads the pass as one
-// run from the ring, which its mirrored start keeps from wrapping. The two sums may share their
-// taps (each tap's run then read once) or their gains.
+// Two sums of taps on one ring, tapVectors vectors of samples at a time: the sums staying in
+// registers across the taps and each sample's sum taking its taps in order. Each sum of a vector
+// of samples is one chain of additions, one per tap, so the sums of several vectors run side by
+// side: with four of each sum, eight chains, the additions keep pace with the loads. Each tap
+// reads the pass as one run from the ring, which its mirrored start keeps from wrapping (a pass
+// rounded up to a whole step of tapVectors vectors). The two sums may share their taps (each
+// tap's run then read once) or their gains.
 template <typename V, size_t numTaps>
 struct TapSum
 {
@@ -29,10 +32,12 @@ struct TapSum
     float* sums;
 };
 
+inline constexpr size_t tapVectors = 4;
+
 template <typename V, size_t numTaps>
 [[gnu::always_inline]] inline void sumTaps (const Ring& line, int32_t firstWrite, int n, TapSum<V, numTaps> first, TapSum<V, numTaps> second) noexcept
 {
-    constexpr int width = lanesOf<V>;
+    constexpr size_t width = lanesOf<V>, step = tapVectors * width;
     const float* runsA[numTaps];
     const float* runsB[numTaps];
     for (size_t k = 0; k < numTaps; ++k)
@@ -40,20 +45,20 @@ template <typename V, size_t numTaps>
         runsA[k] = line.buffer.data() + ((firstWrite - first.taps[k]) & line.mask);
         runsB[k] = line.buffer.data() + ((firstWrite - second.taps[k]) & line.mask);
     }
-    for (int i = 0; i < n; i += 2 * width)
+    for (size_t i = 0; i < size_t (n); i += step)
     {
-        V a0 {}, a1 {}, b0 {}, b1 {};
+        V a[tapVectors] {}, b[tapVectors] {};
         for (size_t k = 0; k < numTaps; ++k)
+            for (size_t v = 0; v < tapVectors; ++v)
+            {
+                a[v] += first.gains[k] * load<V> (runsA[k] + i + v * width);
+                b[v] += second.gains[k] * load<V> (runsB[k] + i + v * width);
+            }
+        for (size_t v = 0; v < tapVectors; ++v)
         {
-            a0 += first.gains[k] * load<V> (runsA[k] + i);
-            a1 += first.gains[k] * load<V> (runsA[k] + i + width);
-            b0 += second.gains[k] * load<V> (runsB[k] + i);
-            b1 += second.gains[k] * load<V> (runsB[k] + i + width);
+            store (first.sums + i + v * width, a[v]);
+            store (second.sums + i + v * width, b[v]);
         }
-        store (first.sums + i, a0);
-        store (first.sums + i + width, a1);
-        store (second.sums + i, b0);
-        store (second.sums + i + width, b1);
     }
 }
 

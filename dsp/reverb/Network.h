@@ -278,11 +278,12 @@ inline void Network::writeLines (const Pass& pass, const Settings& from) noexcep
                 to[i] = next;
             }
         }
-        // Unfrozen, the loop gain is the feedback alone (loop + 0 * gap is loop).
-        const float thawedGain = loop * tables::hadamardNorm;
+        // Unfrozen, the loop gain is the feedback alone (loop + 0 * gap is loop), one vector for
+        // the whole run: set up inside the loop, it was rebuilt lane by lane every step.
+        const V thawedGain = dsp::splat<V> (loop * tables::hadamardNorm);
         for (; i + width <= n; i += width)
         {
-            V gain = dsp::splat<V> (thawedGain);
+            V gain = thawedGain;
             if constexpr (freezing)
                 gain = (loop + load<V> (freeze + i) * gap) * tables::hadamardNorm;
             V next = gain * load<V> (mixed + i) + feed * load<V> (side + i);

@@ -11,7 +11,7 @@ using namespace tables;
 void Shimmer::prepare (double sampleRate)
 {
     window = std::max (int32_t (shimmerWindowSeconds * sampleRate), int32_t (1));
-    line.resize (window + chunkCapacity + shimmerRingPad);
+    line.resize (window + chunkCapacity + shimmerRingPad, 1);
     step = 1.0f / float (window);
     const auto fs = float (sampleRate);
     highPass.setCoefficient (dsp::lowPassCoefficient (shimmerHighPassHz, fs));

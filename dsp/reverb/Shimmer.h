@@ -4,6 +4,7 @@
 #include "dsp/LinearRamp.h"
 #include "dsp/Ring.h"
 #include "dsp/Simd.h"
+#include "dsp/VectorKernels.h"
 #include "dsp/reverb/LowPassGroups.h"
 #include "dsp/reverb/Pass.h"
 #include "dsp/reverb/Voicing.h"
@@ -56,6 +57,10 @@ private:
     // whole pass first.
     template <typename V>
     [[gnu::always_inline]] inline void planHeads (int n) noexcept;
+    // The heads read from the ring, windowed and summed, into out: the pass's first sample went
+    // in at `first`.
+    template <typename V>
+    [[gnu::always_inline]] inline void readHeads (int32_t first, int n, float* out) const noexcept;
 
     struct FractionalRead
     {
@@ -113,6 +118,32 @@ inline void Shimmer::planHeads (int n) noexcept
     }
 }
 
+template <typename V>
+inline void Shimmer::readHeads (int32_t first, int n, float* out) const noexcept
+{
+    using dsp::load;
+    using Ints = typename dsp::IntsOf<V>::type;
+    constexpr size_t width = dsp::lanesOf<V>;
+    static constexpr int32_t lane[8] { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const float* const ring = line.buffer.data();
+    // Sample i's read of a head of `whole` samples lies between the sample `whole` before the
+    // one it plays and the one before that, the older of the two at first + i - 1 - whole: the
+    // pair in one load, the ring's first sample mirrored past its end.
+    Ints older = (first - 1) + load<Ints> (lane);
+    for (size_t i = 0; i < size_t (n); i += width, older += int32_t (width))
+    {
+        alignas (32) int32_t olderA[width], olderB[width];
+        dsp::store (olderA, (older - load<Ints> (headA.whole.data() + i)) & line.mask);
+        dsp::store (olderB, (older - load<Ints> (headB.whole.data() + i)) & line.mask);
+        V newerA[1], oldestA[1], newerB[1], oldestB[1];
+        dsp::readPairs (ring, olderA, newerA, oldestA);
+        dsp::readPairs (ring, olderB, newerB, oldestB);
+        const V headAOut = newerA[0] + load<V> (headA.frac.data() + i) * (oldestA[0] - newerA[0]);
+        const V headBOut = newerB[0] + load<V> (headB.frac.data() + i) * (oldestB[0] - newerB[0]);
+        dsp::store (out + i, load<V> (windowA.data() + i) * headAOut + load<V> (windowB.data() + i) * headBOut);
+    }
+}
+
 template <typename V, bool ramped>
 inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
 {
@@ -130,16 +161,8 @@ inline void Shimmer::run (Pass& pass, const Settings& from) noexcept
         store (pass.scratch.data() + i, (load<V> (pass.tailL.data() + i) + load<V> (pass.tailR.data() + i)) * 0.5f);
     line.pushRun (pass.scratch.data(), n);
 
-    const float* const ring = line.buffer.data();
-    const int32_t mask = line.mask;
     float* const out = pass.shimmerOut.data();
-    for (size_t i = 0; i < size_t (n); ++i)
-    {
-        const int32_t written = (first + int32_t (i) + 1) & mask;
-        const float headAOut = dsp::readLinear (ring, mask, written, headA.whole[i], headA.frac[i]);
-        const float headBOut = dsp::readLinear (ring, mask, written, headB.whole[i], headB.frac[i]);
-        out[i] = windowA[i] * headAOut + windowB[i] * headBOut;
-    }
+    readHeads<V> (first, n, out);
     // Band-limited: high-passed (the shifted signal less its low-passed self), so there is no
     // octave-up rumble, then low-passed.
     highPass.run<V> (out, pass.scratch.data(), n);

@@ -7,6 +7,10 @@ namespace verb
 {
 using namespace tables;
 
+// The rings' mirrored start covers a pass rounded up to a whole step of the tap sums, on the
+// widest vector path, and the passes' runs hold that step.
+static_assert (int (dsp::tapVectors * dsp::lanesOf<dsp::Float8>) <= tapRun && chunkCapacity % tapRun == 0);
+
 void Taps::prepare (double sampleRate)
 {
     erLine.resize (int32_t (earlyRingSeconds * sampleRate) + ringPad, chunkCapacity + tapRun - 1);
