@@ -145,6 +145,25 @@ template <typename V>
     }
 }
 
+// Whether every lane of a comparison's result is set: the lanes folded onto each other by halves.
+template <typename M>
+[[gnu::always_inline]] inline bool allLanes (M mask) noexcept
+{
+    static_assert (sizeof (M) == 16 || sizeof (M) == 32);
+    if constexpr (sizeof (M) == 32)
+    {
+        mask &= __builtin_shufflevector (mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
+        mask &= __builtin_shufflevector (mask, mask, 2, 3, 0, 1, 6, 7, 4, 5);
+        mask &= __builtin_shufflevector (mask, mask, 1, 0, 3, 2, 5, 4, 7, 6);
+    }
+    else
+    {
+        mask &= __builtin_shufflevector (mask, mask, 2, 3, 0, 1);
+        mask &= __builtin_shufflevector (mask, mask, 1, 0, 3, 2);
+    }
+    return mask[0] != 0;
+}
+
 // The 8 x 8 Hadamard mix of eight lines, each a vector of samples, as three butterfly stages: at
 // stage b, lines k and k + b (bit b of k clear) become their sum and their difference.
 template <typename V>

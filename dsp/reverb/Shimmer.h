@@ -57,6 +57,9 @@ private:
     // whole pass first.
     template <typename V>
     [[gnu::always_inline]] inline void planHeads (int n) noexcept;
+    // The pitch shifter's ramp into windowA, one step a sample.
+    template <typename V>
+    [[gnu::always_inline]] inline void planRamp (int n) noexcept;
     // The heads read from the ring, windowed and summed, into out: the pass's first sample went
     // in at `first`.
     template <typename V>
@@ -84,17 +87,8 @@ inline void Shimmer::planHeads (int n) noexcept
     using dsp::load;
     using dsp::store;
     using Ints = typename dsp::IntsOf<V>::type;
-    // The pitch shifter's ramp, one step a sample; the rest follows from it, a vector at a time.
-    float ramp = phaseNow;
-    for (size_t i = 0; i < size_t (n); ++i)
-    {
-        ramp += step;
-        if (ramp >= 1.0f)
-            ramp -= 1.0f;
-        windowA[i] = ramp;
-    }
-    phaseNow = ramp;
-
+    // The ramp first; the rest follows from it, a vector at a time.
+    planRamp<V> (n);
     const float length = float (window);
     for (size_t i = 0; i < size_t (n); i += dsp::lanesOf<V>)
     {
@@ -116,6 +110,44 @@ inline void Shimmer::planHeads (int n) noexcept
         store (windowA.data() + i, sineA * sineA);
         store (windowB.data() + i, sineB * sineB);
     }
+}
+
+// The ramp is one chain of rounded additions, each sample waiting on the one before. Between
+// powers of two each step adds the same rounded amount, so a vector's worth is guessed as
+// multiples of that amount and kept only where every lane is what its own step rounds to and none
+// wraps, which makes it the chain's bits exactly; a vector that crosses a power of two or the
+// wrap is stepped through one by one (and the amount found again after it), as is a pass's end.
+template <typename V>
+inline void Shimmer::planRamp (int n) noexcept
+{
+    using dsp::load;
+    constexpr size_t width = dsp::lanesOf<V>;
+    static constexpr float stepsOn[8] { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+    const V after = load<V> (stepsOn), before = after - 1.0f;
+    auto stepFrom = [this] (float ramp) { return ramp + step >= 1.0f ? ramp + step - 1.0f : ramp + step; };
+    float ramp = phaseNow;
+    float gain = (ramp + step) - ramp;
+    V rampNow = dsp::splat<V> (ramp);
+    size_t i = 0;
+    for (; i + width <= size_t (n); i += width)
+    {
+        const V guess = rampNow + after * gain, previous = rampNow + before * gain;
+        if (dsp::allLanes ((previous + step == guess) & (guess < 1.0f)))
+        {
+            dsp::store (windowA.data() + i, guess);
+            rampNow += float (width) * gain; // the last lane of the guess, in every lane
+            continue;
+        }
+        ramp = rampNow[0];
+        for (size_t k = 0; k < width; ++k)
+            windowA[i + k] = ramp = stepFrom (ramp);
+        gain = (ramp + step) - ramp;
+        rampNow = dsp::splat<V> (ramp);
+    }
+    ramp = rampNow[0];
+    for (; i < size_t (n); ++i)
+        windowA[i] = ramp = stepFrom (ramp);
+    phaseNow = ramp;
 }
 
 template <typename V>
