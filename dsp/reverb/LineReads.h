@@ -54,8 +54,10 @@ public:
         beforeNewest = dsp::splat<Ints> (write - 2);
     }
 
-    // The next sample's reads, at this sample's size (held: the pass's) and depth.
-    [[gnu::always_inline]] void plan (LineReads& reads, float size, float depth) noexcept
+    // A sample's reads in two steps, the next sample's LFO sines first (left in reads.frac), then
+    // the reads from them at that sample's size (held: the pass's) and depth. Each is a long
+    // chain; taken in separate samples of the reading loop, neither holds up the loop for long.
+    [[gnu::always_inline]] void sines (LineReads& reads) noexcept
     {
         for (size_t g = 0; g < parts; ++g)
         {
@@ -64,7 +66,15 @@ public:
             if constexpr (wrapping)
                 p = p >= 1.0f ? p - 1.0f : p;
             phase[g] = p;
-            V delay = (held ? heldLength[g] : base[g] * size) + dsp::sineOfTurn (p) * depth + 2.0f;
+            dsp::store (reads.frac + g * width, dsp::sineOfTurn (p));
+        }
+    }
+    [[gnu::always_inline]] void plan (LineReads& reads, float size, float depth) noexcept
+    {
+        for (size_t g = 0; g < parts; ++g)
+        {
+            const V sine = dsp::load<V> (reads.frac + g * width);
+            V delay = (held ? heldLength[g] : base[g] * size) + sine * depth + 2.0f;
             if constexpr (! held)
                 delay = longest < delay ? longest : delay;
             const Ints whole = __builtin_convertvector (delay, Ints);

@@ -177,9 +177,12 @@ inline void Network::read (const Pass& pass, const Settings& from, Prefetch&& pr
             depth = dsp::interpolate (from.modDepth, settledDepth, pass.ramp[i]);
         plan.plan (lineRead[i], pass.size[i], depth);
     };
-    // Each sample's reads are planned a few samples before they are made: the sine of the
-    // modulation takes long to work out, and its reads then never wait for it.
-    constexpr size_t lead = 8;
+    // Each sample's reads are planned a few samples before they are made, and the sines of the
+    // modulation, which take long to work out, a few before that: its reads then never wait for
+    // them, and no sample's work waits long on its own.
+    constexpr size_t lead = 8, sineLead = 2 * lead;
+    for (size_t i = 0; i < std::min (sineLead, n); ++i)
+        plan.sines (lineRead[i]);
     for (size_t i = 0; i < std::min (lead, n); ++i)
         planSample (i);
 
@@ -191,6 +194,8 @@ inline void Network::read (const Pass& pass, const Settings& from, Prefetch&& pr
     const float* const memory = lines.memory.data();
     for (size_t i = 0; i < n; ++i)
     {
+        if (i + sineLead < n)
+            plan.sines (lineRead[i + sineLead]);
         if (i + lead < n)
             planSample (i + lead);
         // The lines are written after this loop, and the other stages' rings at the start of the
