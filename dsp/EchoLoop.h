@@ -9,6 +9,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -43,20 +44,55 @@ static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
     return std::bit_cast<Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
 }
 
-// Broken's grit: the main repeat in fine steps, held for three samples.
+// The same for values below 2^31 in size, through 32-bit integers, which SSE2 converts two at a
+// time (64-bit ones go lane by lane): the same result, for the truncation is exact either way.
+[[gnu::always_inline]] inline Double2 roundHalfAwaySmall (Double2 x) noexcept
+{
+    using Whole = int32_t __attribute__ ((vector_size (8)));
+    const auto whole = __builtin_convertvector (__builtin_convertvector (x, Whole), Double2);
+    const Double2 rest = x - whole;
+    const Double2 up = rest >= 0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
+    const Double2 down = rest <= -0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
+    const auto sign = dsp::Bits2 {} + (uint64_t (1) << 63);
+    const auto magnitude = std::bit_cast<dsp::Bits2> (whole + up - down) & ~sign;
+    return std::bit_cast<Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
+}
+
+// One step of the grit: both channels in fine steps. A value too large for the 32-bit path (or
+// not a number) takes the 64-bit one, so every input gives what it always has.
+[[gnu::always_inline]] inline Double2 gritStep (Double2 x) noexcept
+{
+    const Double2 scaled = x * kGritSteps;
+    const auto magnitude = std::bit_cast<dsp::Bits2> (scaled) & ~(dsp::Bits2 {} + (uint64_t (1) << 63));
+    const auto small = std::bit_cast<Double2> (magnitude) < 2147483648.0;
+    if ((small[0] & small[1]) != 0) [[likely]]
+        return roundHalfAwaySmall (scaled) * kGritStep;
+    return roundHalfAway (scaled) * kGritStep;
+}
+
+// Broken's grit: the main repeat in fine steps, held for three samples. The clock's first step in
+// the pass is found first, and then each step sets its sample and the two after it.
 [[gnu::always_inline]] inline void applyGrit (LoopState& state, Pass& pass, int n) noexcept
 {
-    int32_t clock = state.grit;
+    const int32_t clock = state.grit;
     Double2 held = state.gritHeld;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i < std::min (n, kGritHold - 1 - clock); ++i)
     {
-        clock = clock == kGritHold - 1 ? 0 : clock + 1;
-        if (clock == 0)
-            held = roundHalfAway (Double2 { pass.mainLeft[i], pass.mainRight[i] } * kGritSteps) * kGritStep;
         pass.mainLeft[i] = held[0];
         pass.mainRight[i] = held[1];
     }
-    state.grit = clock;
+    for (; i < n; i += kGritHold)
+    {
+        held = gritStep (Double2 { pass.mainLeft[i], pass.mainRight[i] });
+        const int end = std::min (i + kGritHold, n);
+        for (int k = i; k < end; ++k)
+        {
+            pass.mainLeft[k] = held[0];
+            pass.mainRight[k] = held[1];
+        }
+    }
+    state.grit = (clock + n) % kGritHold;
     state.gritHeld = held;
 }
 
