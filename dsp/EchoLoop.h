@@ -266,21 +266,40 @@ template <typename W>
     }
 }
 
+// Both channels of a vector of samples in single precision, left and right lanes apart.
+template <typename WideFloats>
+[[gnu::always_inline]] inline void storeApart (WideFloats both, float* left, float* right) noexcept
+{
+    if constexpr (sizeof (WideFloats) == 8 * sizeof (float))
+    {
+        store (left, __builtin_shufflevector (both, both, 0, 2, 4, 6));
+        store (right, __builtin_shufflevector (both, both, 1, 3, 5, 7));
+    }
+    else
+    {
+        store (left, __builtin_shufflevector (both, both, 0, 2));
+        store (right, __builtin_shufflevector (both, both, 1, 3));
+    }
+}
+
 // The saturation and the hiss, a vector of both channels of one or two samples at a time (and
 // two vectors a step), into what goes into the rings. No sample depends on another here.
 template <typename W, bool digital, int wear>
 [[gnu::always_inline]] inline void saturateLoop (const Settings& b, Pass& pass, int n) noexcept
 {
+    using Floats = typename Shapes<W>::Floats;
+    using WideFloats = typename Shapes<W>::WideFloats;
     constexpr int perVector = Shapes<W>::lanes / 2;
     padFrom (pass.unsaturated + n, Double2 {});
-    padFrom (pass.noise + n, Double2 {});
-    const auto hissed = [&] (W y, int i) {
-        if constexpr (wear != 0)
-            y += load<W> (pass.noise + i) * b.hiss;
-        return y;
-    };
+    padFrom (pass.noise + n, Float2 {});
     if constexpr (digital)
     {
+        // The noise's floats are exact as doubles: the hiss is added in double precision.
+        const auto hissed = [&] (W y, int i) {
+            if constexpr (wear != 0)
+                y += convert<W> (load<Floats> (pass.noise + i)) * b.hiss;
+            return y;
+        };
         for (int i = 0; i < n; i += 2 * perVector)
             storeApart (hissed (saturate<true> (load<W> (pass.unsaturated + i), b.drive, b.inverseDrive), i),
                         hissed (saturate<true> (load<W> (pass.unsaturated + i + perVector), b.drive, b.inverseDrive), i + perVector),
@@ -288,10 +307,10 @@ template <typename W, bool digital, int wear>
     }
     else
     {
-        // The tanh in single precision, twice as many lanes a vector: what it gives goes into the
-        // rings as floats in any case, within a few units of their last place of the double's.
-        using Floats = typename Shapes<W>::Floats;
-        using WideFloats = typename Shapes<W>::WideFloats;
+        // The tanh in single precision, twice as many lanes a vector, and what follows it too:
+        // what it gives goes into the rings as floats in any case, within a few units of their
+        // last place of the double's.
+        const float inverseDrive = float (b.inverseDrive), hiss = float (b.hiss);
         for (int i = 0; i < n; i += 2 * perVector)
         {
             const Floats first = convert<Floats> (load<W> (pass.unsaturated + i) * b.drive);
@@ -301,20 +320,10 @@ template <typename W, bool digital, int wear>
                 both = __builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7);
             else
                 both = __builtin_shufflevector (first, second, 0, 1, 2, 3);
-            const WideFloats t = dsp::tanhApprox (both);
-            Floats low, high;
-            if constexpr (Shapes<W>::lanes == 4)
-            {
-                low = __builtin_shufflevector (t, t, 0, 1, 2, 3);
-                high = __builtin_shufflevector (t, t, 4, 5, 6, 7);
-            }
-            else
-            {
-                low = __builtin_shufflevector (t, t, 0, 1);
-                high = __builtin_shufflevector (t, t, 2, 3);
-            }
-            storeApart (hissed (convert<W> (low) * b.inverseDrive, i), hissed (convert<W> (high) * b.inverseDrive, i + perVector),
-                        pass.loopLeft + i, pass.loopRight + i);
+            WideFloats y = dsp::tanhApprox (both) * inverseDrive;
+            if constexpr (wear != 0)
+                y += load<WideFloats> (pass.noise + i) * hiss;
+            storeApart (y, pass.loopLeft + i, pass.loopRight + i);
         }
     }
 }
@@ -339,7 +348,7 @@ template <int wear>
         const Double2 u = y - h;
         Double2 out = interpolate (saturate (u, was.drive, inverseWas), saturate (u, b.drive, b.inverseDrive), t);
         if constexpr (wear != 0)
-            out += pass.noise[i] * interpolate (was.hiss, b.hiss, t);
+            out += Double2 { pass.noise[i][0], pass.noise[i][1] } * interpolate (was.hiss, b.hiss, t);
         pass.loopLeft[i] = float (out[0]);
         pass.loopRight[i] = float (out[1]);
     }
