@@ -71,9 +71,12 @@ static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
 }
 
 // Broken's grit: the main repeat in fine steps, held for three samples. The clock's first step in
-// the pass is found first, and then each step sets its sample and the two after it.
+// the pass is found first, and then each step sets its sample and the two after it with one
+// store of four a channel, the fourth overwritten by the next step (whose value is read before)
+// or past the pass's end, where the arrays have room.
 [[gnu::always_inline]] inline void applyGrit (LoopState& state, Pass& pass, int n) noexcept
 {
+    static_assert (kGritHold <= 4 && kVectorRoom >= 4);
     const int32_t clock = state.grit;
     Double2 held = state.gritHeld;
     int i = 0;
@@ -82,14 +85,16 @@ static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
         pass.mainLeft[i] = held[0];
         pass.mainRight[i] = held[1];
     }
-    for (; i < n; i += kGritHold)
+    if (i < n)
     {
-        held = gritStep (Double2 { pass.mainLeft[i], pass.mainRight[i] });
-        const int end = std::min (i + kGritHold, n);
-        for (int k = i; k < end; ++k)
+        Double2 next { pass.mainLeft[i], pass.mainRight[i] };
+        for (; i < n; i += kGritHold)
         {
-            pass.mainLeft[k] = held[0];
-            pass.mainRight[k] = held[1];
+            held = gritStep (next);
+            if (i + kGritHold < n)
+                next = Double2 { pass.mainLeft[i + kGritHold], pass.mainRight[i + kGritHold] };
+            store (pass.mainLeft + i, dsp::splat<dsp::Double4> (held[0]));
+            store (pass.mainRight + i, dsp::splat<dsp::Double4> (held[1]));
         }
     }
     state.grit = (clock + n) % kGritHold;
