@@ -9,6 +9,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -43,20 +44,60 @@ static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
     return std::bit_cast<Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
 }
 
-// Broken's grit: the main repeat in fine steps, held for three samples.
+// The same for values below 2^31 in size, through 32-bit integers, which SSE2 converts two at a
+// time (64-bit ones go lane by lane): the same result, for the truncation is exact either way.
+[[gnu::always_inline]] inline Double2 roundHalfAwaySmall (Double2 x) noexcept
+{
+    using Whole = int32_t __attribute__ ((vector_size (8)));
+    const auto whole = __builtin_convertvector (__builtin_convertvector (x, Whole), Double2);
+    const Double2 rest = x - whole;
+    const Double2 up = rest >= 0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
+    const Double2 down = rest <= -0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
+    const auto sign = dsp::Bits2 {} + (uint64_t (1) << 63);
+    const auto magnitude = std::bit_cast<dsp::Bits2> (whole + up - down) & ~sign;
+    return std::bit_cast<Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
+}
+
+// One step of the grit: both channels in fine steps. A value too large for the 32-bit path (or
+// not a number) takes the 64-bit one, so every input gives what it always has.
+[[gnu::always_inline]] inline Double2 gritStep (Double2 x) noexcept
+{
+    const Double2 scaled = x * kGritSteps;
+    const auto magnitude = std::bit_cast<dsp::Bits2> (scaled) & ~(dsp::Bits2 {} + (uint64_t (1) << 63));
+    const auto small = std::bit_cast<Double2> (magnitude) < 2147483648.0;
+    if ((small[0] & small[1]) != 0) [[likely]]
+        return roundHalfAwaySmall (scaled) * kGritStep;
+    return roundHalfAway (scaled) * kGritStep;
+}
+
+// Broken's grit: the main repeat in fine steps, held for three samples. The clock's first step in
+// the pass is found first, and then each step sets its sample and the two after it with one
+// store of four a channel, the fourth overwritten by the next step (whose value is read before)
+// or past the pass's end, where the arrays have room.
 [[gnu::always_inline]] inline void applyGrit (LoopState& state, Pass& pass, int n) noexcept
 {
-    int32_t clock = state.grit;
+    static_assert (kGritHold <= 4 && kVectorRoom >= 4);
+    const int32_t clock = state.grit;
     Double2 held = state.gritHeld;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i < std::min (n, kGritHold - 1 - clock); ++i)
     {
-        clock = clock == kGritHold - 1 ? 0 : clock + 1;
-        if (clock == 0)
-            held = roundHalfAway (Double2 { pass.mainLeft[i], pass.mainRight[i] } * kGritSteps) * kGritStep;
         pass.mainLeft[i] = held[0];
         pass.mainRight[i] = held[1];
     }
-    state.grit = clock;
+    if (i < n)
+    {
+        Double2 next { pass.mainLeft[i], pass.mainRight[i] };
+        for (; i < n; i += kGritHold)
+        {
+            held = gritStep (next);
+            if (i + kGritHold < n)
+                next = Double2 { pass.mainLeft[i + kGritHold], pass.mainRight[i + kGritHold] };
+            store (pass.mainLeft + i, dsp::splat<dsp::Double4> (held[0]));
+            store (pass.mainRight + i, dsp::splat<dsp::Double4> (held[1]));
+        }
+    }
+    state.grit = (clock + n) % kGritHold;
     state.gritHeld = held;
 }
 
@@ -230,21 +271,40 @@ template <typename W>
     }
 }
 
+// Both channels of a vector of samples in single precision, left and right lanes apart.
+template <typename WideFloats>
+[[gnu::always_inline]] inline void storeApart (WideFloats both, float* left, float* right) noexcept
+{
+    if constexpr (sizeof (WideFloats) == 8 * sizeof (float))
+    {
+        store (left, __builtin_shufflevector (both, both, 0, 2, 4, 6));
+        store (right, __builtin_shufflevector (both, both, 1, 3, 5, 7));
+    }
+    else
+    {
+        store (left, __builtin_shufflevector (both, both, 0, 2));
+        store (right, __builtin_shufflevector (both, both, 1, 3));
+    }
+}
+
 // The saturation and the hiss, a vector of both channels of one or two samples at a time (and
 // two vectors a step), into what goes into the rings. No sample depends on another here.
 template <typename W, bool digital, int wear>
 [[gnu::always_inline]] inline void saturateLoop (const Settings& b, Pass& pass, int n) noexcept
 {
+    using Floats = typename Shapes<W>::Floats;
+    using WideFloats = typename Shapes<W>::WideFloats;
     constexpr int perVector = Shapes<W>::lanes / 2;
     padFrom (pass.unsaturated + n, Double2 {});
-    padFrom (pass.noise + n, Double2 {});
-    const auto hissed = [&] (W y, int i) {
-        if constexpr (wear != 0)
-            y += load<W> (pass.noise + i) * b.hiss;
-        return y;
-    };
+    padFrom (pass.noise + n, Float2 {});
     if constexpr (digital)
     {
+        // The noise's floats are exact as doubles: the hiss is added in double precision.
+        const auto hissed = [&] (W y, int i) {
+            if constexpr (wear != 0)
+                y += convert<W> (load<Floats> (pass.noise + i)) * b.hiss;
+            return y;
+        };
         for (int i = 0; i < n; i += 2 * perVector)
             storeApart (hissed (saturate<true> (load<W> (pass.unsaturated + i), b.drive, b.inverseDrive), i),
                         hissed (saturate<true> (load<W> (pass.unsaturated + i + perVector), b.drive, b.inverseDrive), i + perVector),
@@ -252,10 +312,10 @@ template <typename W, bool digital, int wear>
     }
     else
     {
-        // The tanh in single precision, twice as many lanes a vector: what it gives goes into the
-        // rings as floats in any case, within a few units of their last place of the double's.
-        using Floats = typename Shapes<W>::Floats;
-        using WideFloats = typename Shapes<W>::WideFloats;
+        // The tanh in single precision, twice as many lanes a vector, and what follows it too:
+        // what it gives goes into the rings as floats in any case, within a few units of their
+        // last place of the double's.
+        const float inverseDrive = float (b.inverseDrive), hiss = float (b.hiss);
         for (int i = 0; i < n; i += 2 * perVector)
         {
             const Floats first = convert<Floats> (load<W> (pass.unsaturated + i) * b.drive);
@@ -265,20 +325,10 @@ template <typename W, bool digital, int wear>
                 both = __builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7);
             else
                 both = __builtin_shufflevector (first, second, 0, 1, 2, 3);
-            const WideFloats t = dsp::tanhApprox (both);
-            Floats low, high;
-            if constexpr (Shapes<W>::lanes == 4)
-            {
-                low = __builtin_shufflevector (t, t, 0, 1, 2, 3);
-                high = __builtin_shufflevector (t, t, 4, 5, 6, 7);
-            }
-            else
-            {
-                low = __builtin_shufflevector (t, t, 0, 1);
-                high = __builtin_shufflevector (t, t, 2, 3);
-            }
-            storeApart (hissed (convert<W> (low) * b.inverseDrive, i), hissed (convert<W> (high) * b.inverseDrive, i + perVector),
-                        pass.loopLeft + i, pass.loopRight + i);
+            WideFloats y = dsp::tanhApprox (both) * inverseDrive;
+            if constexpr (wear != 0)
+                y += load<WideFloats> (pass.noise + i) * hiss;
+            storeApart (y, pass.loopLeft + i, pass.loopRight + i);
         }
     }
 }
@@ -303,7 +353,7 @@ template <int wear>
         const Double2 u = y - h;
         Double2 out = interpolate (saturate (u, was.drive, inverseWas), saturate (u, b.drive, b.inverseDrive), t);
         if constexpr (wear != 0)
-            out += pass.noise[i] * interpolate (was.hiss, b.hiss, t);
+            out += Double2 { pass.noise[i][0], pass.noise[i][1] } * interpolate (was.hiss, b.hiss, t);
         pass.loopLeft[i] = float (out[0]);
         pass.loopRight[i] = float (out[1]);
     }

@@ -73,7 +73,7 @@ inline constexpr Jumps kJumps = makeJumps();
 // vector's seeds follow from the one before the run, so the generator's chain moves a whole run
 // per step instead of a draw.
 template <typename W>
-[[gnu::always_inline]] inline void drawNoise (uint32_t& seed, dsp::Double2* out, int n) noexcept
+[[gnu::always_inline]] inline void drawNoise (uint32_t& seed, Float2* out, int n) noexcept
 {
     using S = Shapes<W>;
     constexpr int draws = 2 * S::lanes; // two vectors a step
@@ -92,14 +92,14 @@ template <typename W>
         {
             const typename S::Words seeds = multipliers[v] * seed + increments[v];
             const W u = convert<W> (std::bit_cast<typename S::Wholes> (seeds >> 8)) * kNoiseScale;
-            store (out + i + v * S::lanes / 2, 2.0 * u - 1.0);
+            store (out + i + v * S::lanes / 2, convert<typename S::Floats> (2.0 * u - 1.0));
         }
         seed = seed * runMultiplier + runIncrement;
     }
     for (; i < n; ++i)
     {
         const double left = 2.0 * nextUniform (seed) - 1.0;
-        out[i] = dsp::Double2 { left, 2.0 * nextUniform (seed) - 1.0 };
+        out[i] = Float2 { float (left), float (2.0 * nextUniform (seed) - 1.0) };
     }
 }
 

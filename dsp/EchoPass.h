@@ -86,7 +86,7 @@ struct Pass
     double delays[room]; // the glided delay, in a block whose target ramps
     double wobbles[room]; // when a depth hears them
     double dropGains[room]; // unless dropsFlat
-    dsp::Double2 noise[room]; // 2u - 1, left and right, for the hiss
+    Float2 noise[room]; // 2u - 1, left and right, for the hiss: 24 bits, so exact in a float
     double offsets[room]; // the modulation, added to the glided delay
     double mainFracs[room];
     float leftFracs[room], rightFracs[room];

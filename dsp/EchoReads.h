@@ -59,8 +59,24 @@ template <int lanes>
     return any == 0;
 }
 
+// The four frames from each of four starts, a row each, turned into four vectors of one frame for
+// every start, oldest first.
+[[gnu::always_inline]] inline void transposeRows (const float* ring, const int32_t* starts, dsp::Float4 (&columns)[4]) noexcept
+{
+    using dsp::Float4;
+    const Float4 a = load<Float4> (ring + starts[0]), b = load<Float4> (ring + starts[1]);
+    const Float4 c = load<Float4> (ring + starts[2]), d = load<Float4> (ring + starts[3]);
+    const Float4 abLow = __builtin_shufflevector (a, b, 0, 4, 1, 5), abHigh = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Float4 cdLow = __builtin_shufflevector (c, d, 0, 4, 1, 5), cdHigh = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    columns[0] = __builtin_shufflevector (abLow, cdLow, 0, 1, 4, 5);
+    columns[1] = __builtin_shufflevector (abLow, cdLow, 2, 3, 6, 7);
+    columns[2] = __builtin_shufflevector (abHigh, cdHigh, 0, 1, 4, 5);
+    columns[3] = __builtin_shufflevector (abHigh, cdHigh, 2, 3, 6, 7);
+}
+
 // Four frames for each lane from its start, oldest first, in V's precision: in a row, each tap is
-// one vector load (the ring's mirrored start keeps it from wrapping); otherwise frame by frame.
+// one vector load (the ring's mirrored start keeps it from wrapping); otherwise each lane's four
+// frames are one load, turned round into the taps.
 template <typename Floats, typename V>
 [[gnu::always_inline]] inline void takeTaps (const float* ring, const int32_t* starts, bool row, V (&taps)[4]) noexcept
 {
@@ -70,15 +86,30 @@ template <typename Floats, typename V>
         for (int j = 0; j < 4; ++j)
             taps[j] = convert<V> (load<Floats> (ring + starts[0] + j));
     }
+    else if constexpr (lanes == 2)
+    {
+        const dsp::Float4 a = load<dsp::Float4> (ring + starts[0]), b = load<dsp::Float4> (ring + starts[1]);
+        const dsp::Float4 low = __builtin_shufflevector (a, b, 0, 4, 1, 5), high = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+        taps[0] = convert<V> (__builtin_shufflevector (low, low, 0, 1));
+        taps[1] = convert<V> (__builtin_shufflevector (low, low, 2, 3));
+        taps[2] = convert<V> (__builtin_shufflevector (high, high, 0, 1));
+        taps[3] = convert<V> (__builtin_shufflevector (high, high, 2, 3));
+    }
+    else if constexpr (lanes == 4)
+    {
+        dsp::Float4 columns[4];
+        transposeRows (ring, starts, columns);
+        for (int j = 0; j < 4; ++j)
+            taps[j] = convert<V> (columns[j]);
+    }
     else
     {
+        static_assert (lanes == 8);
+        dsp::Float4 low[4], high[4];
+        transposeRows (ring, starts, low);
+        transposeRows (ring, starts + 4, high);
         for (int j = 0; j < 4; ++j)
-        {
-            float frames[lanes];
-            for (int k = 0; k < lanes; ++k)
-                frames[k] = ring[starts[k] + j];
-            taps[j] = convert<V> (load<Floats> (frames));
-        }
+            taps[j] = convert<V> (__builtin_shufflevector (low[j], high[j], 0, 1, 2, 3, 4, 5, 6, 7));
     }
 }
 
