@@ -29,30 +29,19 @@ constexpr double kGritStep = 1.0 / kGritSteps;
 static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
 
 // The grit's rounding, halves away from zero, as std::round but for both channels at once and
-// without a branch on the value (which would be a coin toss for the predictor): for the small
-// values it sees, the truncation through an integer is exact.
+// without a branch on the value (which would be a coin toss for the predictor): through an
+// integer of Whole's width, whose truncation is exact for the values it is given. SSE2 converts
+// two 32-bit integers at a time, 64-bit ones lane by lane.
+using Longs2 = int64_t __attribute__ ((vector_size (16)));
+
+template <typename Whole>
 [[gnu::always_inline]] inline Double2 roundHalfAway (Double2 x) noexcept
 {
-    using Whole = int64_t __attribute__ ((vector_size (16)));
     const auto whole = __builtin_convertvector (__builtin_convertvector (x, Whole), Double2);
     const Double2 rest = x - whole;
     const Double2 up = rest >= 0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
     const Double2 down = rest <= -0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
     // The result never has the opposite sign of x, and a zero takes x's sign, as std::round's does.
-    const auto sign = dsp::Bits2 {} + (uint64_t (1) << 63);
-    const auto magnitude = std::bit_cast<dsp::Bits2> (whole + up - down) & ~sign;
-    return std::bit_cast<Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
-}
-
-// The same for values below 2^31 in size, through 32-bit integers, which SSE2 converts two at a
-// time (64-bit ones go lane by lane): the same result, for the truncation is exact either way.
-[[gnu::always_inline]] inline Double2 roundHalfAwaySmall (Double2 x) noexcept
-{
-    using Whole = int32_t __attribute__ ((vector_size (8)));
-    const auto whole = __builtin_convertvector (__builtin_convertvector (x, Whole), Double2);
-    const Double2 rest = x - whole;
-    const Double2 up = rest >= 0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
-    const Double2 down = rest <= -0.5 ? dsp::splat<Double2> (1.0) : Double2 {};
     const auto sign = dsp::Bits2 {} + (uint64_t (1) << 63);
     const auto magnitude = std::bit_cast<dsp::Bits2> (whole + up - down) & ~sign;
     return std::bit_cast<Double2> (magnitude | (std::bit_cast<dsp::Bits2> (x) & sign));
@@ -66,8 +55,8 @@ static_assert (kGritStep * kGritSteps == 1.0 && (kGritSteps == 512.0));
     const auto magnitude = std::bit_cast<dsp::Bits2> (scaled) & ~(dsp::Bits2 {} + (uint64_t (1) << 63));
     const auto small = std::bit_cast<Double2> (magnitude) < 2147483648.0;
     if ((small[0] & small[1]) != 0) [[likely]]
-        return roundHalfAwaySmall (scaled) * kGritStep;
-    return roundHalfAway (scaled) * kGritStep;
+        return roundHalfAway<dsp::Int2> (scaled) * kGritStep;
+    return roundHalfAway<Longs2> (scaled) * kGritStep;
 }
 
 // Broken's grit: the main repeat in fine steps, held for three samples. The clock's first step in
