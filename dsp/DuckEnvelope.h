@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/Peak.h"
 #include "dsp/Simd.h"
 
 namespace wet
@@ -53,12 +54,11 @@ public:
     // The same from the keys (keysOf), each overwritten by its envelope.
     void follow (float* keysThenLevels, int n) noexcept;
 
-    // The key of four samples: the larger magnitude of the two channels.
+    // The key of a sample and of four: the larger magnitude of the two channels.
+    [[gnu::always_inline]] static float keyOf (float keyLeft, float keyRight) noexcept { return larger (std::abs (keyLeft), std::abs (keyRight)); }
     [[gnu::always_inline]] static dsp::Float4 keysOf (dsp::Float4 left, dsp::Float4 right) noexcept
     {
-        using Words = dsp::BitsOf<dsp::Float4>::type;
-        const auto magnitude = [] (dsp::Float4 x) { return std::bit_cast<dsp::Float4> (std::bit_cast<Words> (x) & 0x7FFFFFFFu); };
-        return larger (magnitude (left), magnitude (right));
+        return larger (dsp::magnitudeOf (left), dsp::magnitudeOf (right));
     }
 
 private:
@@ -77,7 +77,6 @@ private:
         return a < b ? b : a;
     }
 
-    [[gnu::always_inline]] static float keyOf (float keyLeft, float keyRight) noexcept { return larger (std::abs (keyLeft), std::abs (keyRight)); }
 
     [[gnu::always_inline]] double firstOfPair (double before, double key) const noexcept
     {

@@ -8,23 +8,35 @@
 
 namespace dsp
 {
+// Each lane's magnitude, its sign bit cleared.
+[[gnu::always_inline]] inline Float4 magnitudeOf (Float4 v) noexcept
+{
+    return std::bit_cast<Float4> (std::bit_cast<BitsOf<Float4>::type> (v) & 0x7FFFFFFFu);
+}
+
+// A running peak in each lane, taken up to x's magnitude where that is larger; a lane that is not
+// a number is passed over.
+[[gnu::always_inline]] inline Float4 louder (Float4 peak, Float4 x) noexcept
+{
+    const Float4 magnitude = magnitudeOf (x);
+    return magnitude > peak ? magnitude : peak;
+}
+
+[[gnu::always_inline]] inline float largestLane (Float4 v) noexcept { return std::max ({ v[0], v[1], v[2], v[3] }); }
+
 // The largest magnitude among n samples, eight at a time. A sample that is not a number is passed
 // over.
 inline float peakOf (const float* x, int n) noexcept
 {
-    using Words = BitsOf<Float4>::type;
-    constexpr auto magnitude = [] (Float4 v) { return std::bit_cast<Float4> (std::bit_cast<Words> (v) & 0x7FFFFFFFu); };
     Float4 low {}, high {};
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const Float4 a = magnitude (load<Float4> (x + i));
-        const Float4 b = magnitude (load<Float4> (x + i + 4));
-        low = a > low ? a : low;
-        high = b > high ? b : high;
+        low = louder (low, load<Float4> (x + i));
+        high = louder (high, load<Float4> (x + i + 4));
     }
     low = high > low ? high : low;
-    float peak = std::max ({ low[0], low[1], low[2], low[3] });
+    float peak = largestLane (low);
     for (; i < n; ++i)
         peak = std::max (peak, std::abs (x[i]));
     return peak;

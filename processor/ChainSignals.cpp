@@ -16,38 +16,30 @@ namespace
 using dsp::Float4;
 using dsp::load;
 using dsp::store;
-using Words = dsp::BitsOf<Float4>::type;
-
-Float4 magnitudeOf (Float4 x) noexcept { return std::bit_cast<Float4> (std::bit_cast<Words> (x) & 0x7FFFFFFFu); }
+using dsp::louder;
+using dsp::magnitudeOf;
 
 // One bad sample from the host or an upstream plug-in would otherwise circulate in both engines'
 // feedback loops for ever; it is heard as silence instead. A finite sample far beyond full scale
 // would do the same once the engines' sums overflow: it is held at the ceiling, and rings out as
 // a loud sound.
-[[gnu::always_inline]] inline Float4 heard (Float4 x) noexcept
+[[gnu::always_inline]] inline Float4 heardLanes (Float4 x) noexcept
 {
     using processing::tables::inputCeiling;
     const auto finite = magnitudeOf (x) < std::numeric_limits<float>::infinity();
     const Float4 held = x < -inputCeiling ? dsp::splat<Float4> (-inputCeiling) : (inputCeiling < x ? dsp::splat<Float4> (inputCeiling) : x);
     return finite ? held : Float4 {};
 }
+} // namespace
 
+namespace chainsignals
+{
 float heard (float x) noexcept
 {
     using processing::tables::inputCeiling;
     return std::isfinite (x) ? std::clamp (x, -inputCeiling, inputCeiling) : 0.0f;
 }
 
-// The largest magnitude seen, a sample that is not a number passed over.
-Float4 louder (Float4 peak, Float4 x) noexcept
-{
-    const Float4 magnitude = magnitudeOf (x);
-    return magnitude > peak ? magnitude : peak;
-}
-} // namespace
-
-namespace chainsignals
-{
 float peakOf (const juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     float peak = 0.0f;
@@ -99,7 +91,7 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
         {
             const Float4 l = load<Float4> (inL + part), r = load<Float4> (inR + part);
             peak = louder (louder (peak, l), r);
-            const Float4 heardL = heard (l), heardR = heard (r);
+            const Float4 heardL = heardLanes (l), heardR = heardLanes (r);
             store (dryL + part, heardL);
             store (dryR + part, heardR);
             store (keyEnvelopes + part, wet::DuckEnvelope::keysOf (heardL, heardR));
@@ -112,11 +104,11 @@ DryInput copyDryInput (const juce::AudioBuffer<float>& buffer, int numInputs, ju
         dryL[i] = heard (inL[i]);
         dryR[i] = heard (inR[i]);
         squares.addOne (dryL[i], dryR[i]);
-        keyEnvelopes[i] = std::max (std::abs (dryL[i]), std::abs (dryR[i]));
+        keyEnvelopes[i] = wet::DuckEnvelope::keyOf (dryL[i], dryR[i]);
     }
     duckKey.follow (keyEnvelopes, n);
     // The peak of the input as it came: a mono input's one channel.
-    return { silent ? 0.0f : std::max ({ peak[0], peak[1], peak[2], peak[3], tailPeak }), squares.meanOver (n) };
+    return { silent ? 0.0f : std::max (dsp::largestLane (peak), tailPeak), squares.meanOver (n) };
 }
 
 // Should an engine's state turn to what is not a finite number however it got there, its loops

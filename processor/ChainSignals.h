@@ -10,6 +10,10 @@ namespace chainsignals
 // What the meters read for a silent block (juce::Decibels' floor).
 inline constexpr float silenceDb = -100.0f;
 
+// A sample of the host's input as the engines may hear it: not a number as silence, beyond
+// +24 dBFS held there.
+float heard (float x) noexcept;
+
 // Peak of the first numChannels channels; a buffer flagged as clear is silent.
 float peakOf (const juce::AudioBuffer<float>& buffer, int numChannels, int n);
 

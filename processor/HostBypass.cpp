@@ -1,5 +1,7 @@
 #include "processor/HostBypass.h"
 
+#include "processor/ChainSignals.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,9 +44,7 @@ void HostBypass::fade (juce::AudioBuffer<float>& buffer, int numOutputs, bool by
             // While it fades, the input is what the chain hears: a bad sample from the host is
             // not carried into the blend. Fully bypassed, the input goes out as it came.
             const float in = ch == 0 ? inL[i] : inR[i];
-            using processing::tables::inputCeiling;
-            const float heard = std::isfinite (in) ? std::clamp (in, -inputCeiling, inputCeiling) : 0.0f;
-            out[i] = amount >= 1.0f ? in : out[i] + amount * (heard - out[i]);
+            out[i] = amount >= 1.0f ? in : out[i] + amount * (chainsignals::heard (in) - out[i]);
         }
     }
     bypassAmount = amount;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dsp/FastMath.h"
+#include "dsp/Peak.h"
 #include "dsp/Simd.h"
 #include "processor/ChainTables.h"
 
@@ -11,7 +12,8 @@ namespace
 using dsp::Float4;
 using dsp::load;
 using dsp::store;
-using Words = dsp::BitsOf<Float4>::type;
+using dsp::largestLane;
+using dsp::louder;
 
 // The equal-power gains of a mix m (0 all dry, 1 all wet): sin (m pi / 2) for the wet side and
 // cos (m pi / 2), taken as sin ((1 - m) pi / 2), for the dry side, so that each end of the knob
@@ -22,15 +24,6 @@ struct MixGains
 };
 
 MixGains mixGains (float m) noexcept { return { dsp::sineOfTurn (m * 0.25f), dsp::sineOfTurn ((1.0f - m) * 0.25f) }; }
-
-// The largest magnitude seen, a sample that is not a number passed over.
-[[gnu::always_inline]] inline Float4 louder (Float4 peak, Float4 x) noexcept
-{
-    const Float4 magnitude = std::bit_cast<Float4> (std::bit_cast<Words> (x) & 0x7FFFFFFFu);
-    return magnitude > peak ? magnitude : peak;
-}
-
-float largestLane (Float4 peak) noexcept { return std::max ({ peak[0], peak[1], peak[2], peak[3] }); }
 
 // The settled controls of the final stage: gain matching g, compare c, output gain o.
 struct Final
