@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <type_traits>
 
 #include "dsp/FastMath.h"
 #include "dsp/Glide.h"
@@ -45,7 +44,7 @@ namespace
 
     // Signed lanes of the same width as F's.
     template <typename F>
-    using IntsOf = std::conditional_t<sizeof (F) == sizeof (dsp::Int4), dsp::Int4, dsp::Int8>;
+    using IntsOf = typename dsp::IntsOf<F>::type;
 
     // power log2 x, from a vector of envelopes.
     template <typename F>

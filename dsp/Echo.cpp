@@ -164,7 +164,6 @@ Settings Echo::settingsFor (const Params& p) const noexcept
     return b;
 }
 
-void Echo::anchorHere() noexcept { modulation::anchor (block, motion); }
 
 void Echo::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples, const Params& p)
 {
@@ -184,7 +183,7 @@ void Echo::process (const float* inL, const float* inR, float* outL, float* outR
     {
         // The modulation so far followed the old settings' tables.
         if (blockValid)
-            anchorHere();
+            modulation::anchor (block, motion);
         const Settings next = settingsFor (p);
         // Only a change of what ramps makes this a ramped block.
         ramped = blockValid && static_cast<const RampedSettings&> (block) != next;

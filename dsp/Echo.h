@@ -68,8 +68,6 @@ private:
     // The state that is not memory, as prepare leaves it.
     void startAfresh() noexcept;
     Settings settingsFor (const Params& p) const noexcept;
-    // The anchors of the modulation taken where the samples stand, under the settings so far.
-    void anchorHere() noexcept;
     void glideAcross (const Settings& b, Pass& pass, int start, int n, int numSamples) noexcept;
 
     // W: the widest vector of doubles of the build the loop is compiled for. ramped: the block

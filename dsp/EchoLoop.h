@@ -136,31 +136,6 @@ template <typename D>
     return highest < atLeast ? highest : atLeast;
 }
 
-// tanh (x) given 2x, as FastMath's tanhOf works it out from expm1 (2x) but with the exponential's
-// polynomial taken by Estrin's scheme rather than Horner's: the same accuracy, and a chain of
-// dependent steps less than half as long, so that more samples are under way at once.
-template <typename D>
-[[gnu::always_inline]] inline D tanhOfTwice (D twice) noexcept
-{
-    using namespace dsp::detail;
-    using U = typename dsp::BitsOf<D>::type;
-    const auto& c = expm1Coefs;
-    static_assert (std::size (expm1Coefs) == 9);
-    const D limited = clampTo (twice, 2.0 * tanhArgumentLimit);
-    const D shifted = limited * dsp::invLn2<double> + roundingMagic;
-    const D k = shifted - roundingMagic;
-    const D r = (limited - k * ln2High) - k * ln2Low;
-    const D r2 = r * r;
-    const D r4 = r2 * r2, r8 = r4 * r4;
-    const D low = (c[0] + c[1] * r) + (c[2] + c[3] * r) * r2;
-    const D high = (c[4] + c[5] * r) + (c[6] + c[7] * r) * r2;
-    const D e = r + r2 * (0.5 + r * ((low + high * r4) + c[8] * r8));
-    // 2^k, from k's bits in the rounded sum; expm1(2x) = 2^k (e + 1) - 1.
-    const D scale = std::bit_cast<D> ((std::bit_cast<U> (shifted) + 1023u) << 52);
-    const D expm1 = scale * e + (scale - 1.0);
-    return expm1 / (expm1 + 2.0);
-}
-
 // The loop's saturation: the hard clip, or tanh (drive y) / drive.
 template <bool clip, typename V>
 [[gnu::always_inline]] inline V saturate (V y, double drive, double inverseDrive) noexcept
@@ -168,7 +143,7 @@ template <bool clip, typename V>
     if constexpr (clip)
         return clampTo (y, kHardClip);
     else
-        return tanhOfTwice (y * (2.0 * drive)) * inverseDrive;
+        return dsp::tanhOf (drive * y) * inverseDrive;
 }
 
 // The same for a drive only known at run time, 0 standing for the hard clip.

@@ -15,7 +15,7 @@
 
 namespace echo
 {
-using Float2 = float __attribute__ ((vector_size (8)));
+using dsp::Float2;
 using Words2 = uint32_t __attribute__ ((vector_size (8)));
 
 // For a vector W of doubles: its lane count, and the vectors of as many floats, 32-bit integers

@@ -6,14 +6,6 @@
 
 namespace verb
 {
-// The one-pole filter the stages run, x += (target - x) * coef: a low-pass, or the high-pass that
-// subtracting it gives.
-struct OnePole
-{
-    float coef = 0.0f;
-    float state = 0.0f;
-};
-
 // The reverb runs a block in passes of up to chunkCapacity samples, each stage over the whole
 // pass before the next: what they hand on, one value per sample of the pass.
 struct Pass
