@@ -19,7 +19,8 @@ trap 'rm -rf "$work"' EXIT
 
 failed=0
 identical=0
-for preset in $(seq 0 30); do
+count=$("$new" --list-presets | wc -l)
+for preset in $(seq 0 $((count - 1))); do
     "$old" --demo "$work/old.wav" --preset "$preset" --float --no-progress >/dev/null
     "$new" --demo "$work/new.wav" --preset "$preset" --float --no-progress >/dev/null
     if cmp -s "$work/old.wav" "$work/new.wav"; then
@@ -32,5 +33,5 @@ for preset in $(seq 0 30); do
     fi
     printf 'preset %2d: %s\n' "$preset" "$verdict"
 done
-echo "$identical of 31 presets byte for byte the same; $failed further apart than $limit dB"
+echo "$identical of $count presets byte for byte the same; $failed further apart than $limit dB"
 [ "$failed" -eq 0 ]
